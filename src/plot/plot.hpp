@@ -1,0 +1,7 @@
+#pragma once
+// The PostScript summary sheet of the fitted spectra.
+namespace voxa {
+
+void mk_plots();
+
+}  // namespace voxa

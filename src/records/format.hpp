@@ -1,0 +1,126 @@
+#pragma once
+// Formatted writes under format literals such as "(a,f10.6,(t16,30f6.2))".
+//
+// A literal is parsed once into a Format and kept (declare it `static const`
+// at the place that uses it); a statement is then written by streaming its
+// items into a Writer:
+//
+//     static const rec::Format F("(a,i3,4f15.7)");
+//     rec::out(F) << "afun=" << iprint << value << pen;
+//
+// The statement ends when the Writer goes out of scope (at the end of the
+// full expression above), which ends the last record.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace voxa::rec {
+
+class Sink;
+
+// One parsed format literal. Letters are case-insensitive; text after the
+// parenthesis that closes the outermost group is ignored. A malformed literal
+// is a programming error and ends the program with a run-time error.
+class Format {
+ public:
+  explicit Format(std::string_view literal);
+
+  // Parsed form (public for the writer; not for callers).
+  enum class Op : std::uint8_t { A, AW, I, F, E, X, T, Slash, P, Open, Close, End };
+  struct Node {
+    Op op;
+    int w = 0;       // width, or n for nX, column for tN, k for kP
+    int d = 0;       // decimals
+    int repeat = 1;  // repeat count of a data descriptor or a group
+    int match = 0;   // for Open/Close: index of the matching node
+  };
+  const std::vector<Node>& nodes() const { return nodes_; }
+  int reversion() const { return reversion_; }  // index of the Open node to revert to (or 0 = start)
+
+ private:
+  std::vector<Node> nodes_;
+  int reversion_ = 0;
+};
+
+// Writes one statement under a Format (or free format when constructed
+// without one) and hands its records to a sink when it ends.
+class Writer {
+ public:
+  Writer(const Format& f, Sink& sink);
+  explicit Writer(Sink& sink);  // free-format write
+  ~Writer();
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  // Character item: its full length is its declared length (trailing blanks
+  // included).
+  Writer& operator<<(std::string_view s);
+  Writer& operator<<(const std::string& s) { return *this << std::string_view(s); }
+  Writer& operator<<(const char* s) { return *this << std::string_view(s); }
+  Writer& operator<<(char c) { return *this << std::string_view(&c, 1); }
+  Writer& operator<<(std::int32_t v);
+  Writer& operator<<(double v);
+  // Each element is one item.
+  Writer& operator<<(std::span<const double> v);
+  Writer& operator<<(std::span<const std::string> v);
+
+ private:
+  struct State;
+  void end();
+  // implementation state (kept small; no allocation per statement)
+  const Format* f_;
+  Sink* sink_;
+  std::string* rec_;   // the records of this statement, '\n' after each
+  std::size_t recstart_ = 0;  // offset of the current record in *rec_
+  int pos_ = 0;        // current column - 1 within the current record
+  int node_ = 0;       // next node of the format
+  int scale_ = 0;      // kP scale factor
+  int reps_left_ = 0;  // remaining repeats of the current data descriptor
+  int group_count_[16] = {};  // remaining repeats of open groups, by depth
+  int depth_ = 0;
+  bool last_was_char_ = false;  // free format: previous item was a character item
+  bool first_item_ = true;
+};
+
+// Destinations of a statement.
+class Sink {
+ public:
+  // Receives the whole text of one statement: one or more records, each
+  // followed by '\n'. The text is reused after the call.
+  virtual void put(std::string_view records) = 0;
+  std::string scratch;  // buffer the Writer fills
+ protected:
+  ~Sink() = default;
+};
+
+// Standard output (buffered; flushed by depose() and before shell commands).
+Sink& console();
+inline Writer out(const Format& f) { return Writer(f, console()); }
+inline Writer list_out() { return Writer(console()); }  // free-format write to standard output
+void depose();  // flush standard output
+
+// A fixed-length text buffer used as one record: the text written is padded
+// with blanks to `len`; a write past its end (or a second record) is a
+// run-time error naming "internal buffer".
+class TextBuffer final : public Sink {
+ public:
+  explicit TextBuffer(std::size_t len) : len_(len) {}
+  void put(std::string_view records) override;
+  const std::string& text() const { return text_; }  // exactly len characters
+ private:
+  std::size_t len_;
+  std::string text_;
+};
+// Convenience: write one statement into a buffer of `len` characters.
+// Usage: auto buf = rec::buffer(120, F); buf.w() << "t_" << j + 10 << ...;
+//        buf.text()
+
+// Numbers under fW.D / eW.D (scale factor k), appended to `out`; exposed for
+// tests and benchmarks.
+void put_f(std::string& out, double v, int w, int d, int k = 0);
+void put_e(std::string& out, double v, int w, int d, int k = 1);
+void put_i(std::string& out, std::int32_t v, int w);
+
+}  // namespace voxa::rec

@@ -1,0 +1,81 @@
+#pragma once
+// Free-format (list-directed) reads and the two formatted reads "(a)" and
+// "(i8)".
+//
+// Values are separated by blanks, tabs, a comma or a semicolon (with optional
+// blanks around it) or the end of a record; a slash ends the read and leaves
+// the remaining items unchanged; r*value repeats a value, r* and an empty
+// field between separators leave items unchanged. Reals accept d/D exponents
+// and exponents introduced by a sign alone (2.5-3), and Inf, Infinity, NaN in
+// any case. Integers accept a sign and digits only. Character items take a
+// quoted string (doubled quote = one quote) or a word ending at a blank, tab,
+// comma, semicolon or slash, truncated or blank-padded to the field's length.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace voxa::rec {
+
+enum class Status { ok, eof, error };
+
+class LineFile;
+
+// Reads items one after another from one record (a text buffer), or from a
+// file starting at its next record and continuing onto further records while
+// items remain. The first failure sticks: later items are left unchanged and
+// report the same status. After a slash every later item reports ok and is
+// left unchanged.
+class ListReader {
+ public:
+  explicit ListReader(std::string_view record);
+  explicit ListReader(LineFile& file);  // consumes the file's next record(s)
+
+  Status operator()(std::int32_t& v);
+  Status operator()(double& v);
+  // Character item; the field's current size is its declared length.
+  Status operator()(std::string& field);
+
+  Status status() const { return status_; }
+
+ private:
+  template <class Fn> Status item(Fn&& convert);
+  bool next_record();
+  std::string_view rec_;
+  std::size_t pos_ = 0;
+  LineFile* file_ = nullptr;
+  Status status_ = Status::ok;
+  bool slash_ = false;
+  bool after_value_ = false;      // a value or null has been taken since the last separator
+  int repeat_left_ = 0;           // copies left of a repeated value (r*value)
+  bool repeat_null_ = false;      // repeated value is a null (r*)
+  std::string_view repeat_text_;  // text of the repeated value
+};
+
+// Reads the given items in order from one record; stops at the first that
+// fails and returns its status (ok when all were read or a slash ended the
+// read).
+template <class... T>
+Status read_list(std::string_view record, T&... items) {
+  ListReader r(record);
+  (r(items), ...);
+  return r.status();
+}
+template <class... T>
+Status read_list(LineFile& file, T&... items) {
+  ListReader r(file);
+  (r(items), ...);
+  return r.status();
+}
+
+// "(i8)": the first 8 characters of the record as an integer, blanks ignored
+// (an all-blank field is 0); anything but a sign and digits is an error.
+Status read_i8(std::string_view record, std::int32_t& v);
+
+// The record cut or blank-padded to `len` characters (the "(a)" read into a
+// field of that length, and the general fixed-length text field).
+std::string fixed(std::string_view s, std::size_t len);
+
+// The text without its trailing blanks.
+std::string_view trim_right(std::string_view s);
+
+}  // namespace voxa::rec

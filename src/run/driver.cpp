@@ -1,0 +1,73 @@
+#include "run/driver.hpp"
+
+#include <sys/stat.h>
+
+#include "input/parse0.hpp"
+#include "optimise/optimise.hpp"
+#include "records/files.hpp"
+#include "run/shell.hpp"
+#include "run/stop.hpp"
+#include "run/voxa_data.hpp"
+
+namespace voxa {
+
+namespace {
+
+// Minimiser settings: the two tolerances are single-precision literals
+// widened to double, the restart gain an exact double.
+constexpr std::int32_t kItmax = 9999;
+constexpr double kPtol = double(5e-4f);
+constexpr double kFtol = double(3e-5f);
+constexpr double kYgain = 0.0003;
+
+bool file_exists(const char* name) {
+  struct stat st {};
+  return ::stat(name, &st) == 0;
+}
+
+}  // namespace
+
+[[noreturn]] void run_voxa() {
+  static const rec::Format banner("(a/)");
+  static const rec::Format a("(a)");
+  rec::out(banner) << "VOXA_kelvor gn_straight version 231010_XQ ZJ";
+  rec::out(banner) << "utility to fit kelvor parameters to exp spectra";
+
+  // Run in a directory without a fit description, the clearing commands
+  // would delete that directory's archives for nothing: check first.
+  if (!file_exists("input_voxa")) {
+    rec::out(a) << "Error missing file input_voxa";
+    stop("Error-file");
+  }
+
+  shell("rm s_* > /dev/null 2>&1");
+  shell("rm t_* > /dev/null 2>&1");
+  shell("rm u_* > /dev/null 2>&1");
+
+  parse0();
+
+  if (vd.ndim == 0) {
+    rec::out(a) << "Special case: all input is constant";
+    double value = 0;
+    afun(value, std::span<const double>(vd.p.col(1), 0), 1);
+    stop("all constant case done");
+  }
+
+  Vec<double> pr(vd.ndim), prr(vd.ndim), pbar(vd.ndim), y(vd.ndim + 1);
+  double ybest = 1000.0;
+  if (vd.scan != 0) {
+    ybest = 1000.0;
+    for (int k = 1; k <= vd.ndim; ++k) pr(k) = vd.p(k, 1);
+    std::int32_t n = vd.ndim;
+    scanit(n, ybest, std::span<double>(vd.p.col(1), std::size_t(vd.ndim)),
+           std::span<double>(pr.data(), std::size_t(vd.ndim)), vd.pmin, vd.pmax, vd.iuse, vd.ndim);
+  }
+
+  simplex_minimize(vd.p, y, vd.ndim, vd.ndi1, kItmax, kPtol, kFtol, kYgain, pr, prr, pbar);
+
+  rec::out(a);
+  shell("cat inp_lo");
+  stop("all done");
+}
+
+}  // namespace voxa

@@ -1,0 +1,36 @@
+#include "run/stop.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "records/files.hpp"
+
+namespace voxa {
+
+[[noreturn]] void stop(std::string_view text) {
+  rec::flush_all();
+  std::string line = "STOP ";
+  line.append(text);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::exit(0);
+}
+
+[[noreturn]] void stop() {
+  rec::flush_all();
+  std::exit(0);
+}
+
+[[noreturn]] void runtime_error(std::string_view where, std::string_view cause) {
+  rec::flush_all();
+  std::string line = "voxa: run-time error: ";
+  line.append(where);
+  line += ": ";
+  line.append(cause);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::exit(2);
+}
+
+}  // namespace voxa

@@ -1,0 +1,17 @@
+#pragma once
+// Ends of a run.
+#include <string_view>
+
+namespace voxa {
+
+// Stop with a stop text: all output is flushed, "STOP " and the text go to
+// standard error, exit status 0.
+[[noreturn]] void stop(std::string_view text);
+// Stop without a stop text: nothing is written, exit status 0.
+[[noreturn]] void stop();
+// A read or write that checks no status failed: one line naming the file (or
+// "internal buffer") and the cause goes to standard error, exit status 2.
+// Standard output written so far is kept.
+[[noreturn]] void runtime_error(std::string_view where, std::string_view cause);
+
+}  // namespace voxa

@@ -1,0 +1,38 @@
+#pragma once
+// The spectrum record: one measured spectrum with its mesh, the model mesh
+// around it, its model templates and the model spectra of the last
+// evaluation; and the spectrum table ("spectr_data").
+#include <cstdint>
+#include <string>
+
+#include "run/arrays.hpp"
+
+namespace voxa {
+
+struct Spectr {
+  std::int32_t nt = 0;     // measured points
+  std::int32_t nmarg = 0;  // model mesh points added on each side
+  std::int32_t ntot = 0;   // nt + 2*nmarg
+  std::int32_t nmod = 0;   // model templates
+  std::int32_t mlo = 1;    // 1 - nmarg
+  std::int32_t mhi = 0;    // nt + nmarg
+  std::int32_t mskip = 0;  // result-column code
+  double e1 = 0, e2 = 0, de = 0, emin = 0, emax = 0;
+  Vec<double> fitpar{4};   // 1: width, 2: unused, 3: copy of 1, 4: gap energy
+  Vec<double> yexp;        // 1..nt
+  Mat<double> ymod;        // rows mlo..mhi, columns 1..nmod
+  std::string fname;       // 80 characters
+  std::string stype;       // 8 characters
+  Vec<std::string> tmpl;   // 1..nmod, 80 characters each
+  Mat<double> wgt;         // 3 rows by nmod columns
+  Vec<std::int32_t> inorm; // 1..nmod
+};
+
+struct SpectrData {
+  std::int32_t nspec = 0;  // 0 to 100
+  Vec<Spectr> spect;       // 1..nspec
+};
+
+inline SpectrData sd;
+
+}  // namespace voxa
