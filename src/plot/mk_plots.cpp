@@ -1,7 +1,5 @@
-// Placeholder until this part is built.
-#include "run/stop.hpp"
+// Placeholder until the summary sheet is built: draws nothing.
 #include "plot/plot.hpp"
-
 namespace voxa {
-void mk_plots() { runtime_error("mk_plots", "not built yet"); }
+void mk_plots() {}
 }  // namespace voxa
