@@ -1,21 +1,601 @@
-// Placeholder until the record writer is built.
+// The record writer: interprets format literals and writes numbers the way
+// fixed-column records show them.
 #include "records/format.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
 #include "run/stop.hpp"
+
 namespace voxa::rec {
-Format::Format(std::string_view) {}
-Writer::Writer(const Format& f, Sink& s) : f_(&f), sink_(&s), rec_(&s.scratch) {}
-Writer::Writer(Sink& s) : f_(nullptr), sink_(&s), rec_(&s.scratch) {}
+
+// ---------------------------------------------------------------------------
+// Parsing a literal
+
+namespace {
+
+class Parser {
+ public:
+  Parser(std::string_view lit, std::vector<Format::Node>& nodes) : s_(lit), nodes_(nodes) {}
+
+  int parse() {
+    skip_blanks();
+    if (!eat('(')) fail("literal does not begin with '('");
+    int reversion = 0;
+    const int open = add({Format::Op::Open, 0, 0, 1, 0});
+    list(/*outer=*/true, reversion);
+    const int close = add({Format::Op::Close, 0, 0, 1, open});
+    nodes_[std::size_t(open)].match = close;
+    add({Format::Op::End, 0, 0, 1, 0});
+    return reversion;
+  }
+
+ private:
+  [[noreturn]] void fail(const char* why) {
+    std::string where = "format literal \"";
+    where.append(s_);
+    where += '"';
+    runtime_error(where, why);
+  }
+  void skip_blanks() {
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t')) ++i_;
+  }
+  bool eat(char c) {
+    skip_blanks();
+    if (i_ < s_.size() && s_[i_] == c) {
+      ++i_;
+      return true;
+    }
+    return false;
+  }
+  char peek() {
+    skip_blanks();
+    if (i_ >= s_.size()) return '\0';
+    char c = s_[i_];
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+  }
+  bool digit_next() {
+    skip_blanks();
+    return i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9';
+  }
+  int number() {
+    skip_blanks();
+    if (!(i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9')) fail("number expected");
+    int v = 0;
+    while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') {
+      v = v * 10 + (s_[i_] - '0');
+      if (v > 100000) fail("number too large");
+      ++i_;
+    }
+    return v;
+  }
+  int add(Format::Node n) {
+    nodes_.push_back(n);
+    return int(nodes_.size()) - 1;
+  }
+
+  // A list of items up to the closing parenthesis (consumed).
+  void list(bool outer, int& reversion) {
+    bool need_item = true;  // an item may follow
+    for (;;) {
+      const char c = peek();
+      if (c == '\0') fail("missing ')'");
+      if (c == ')') {
+        ++i_;
+        return;
+      }
+      if (c == ',') {
+        ++i_;
+        need_item = true;
+        continue;
+      }
+      if (c == '/') {
+        ++i_;
+        add({Format::Op::Slash, 0, 0, 1, 0});
+        need_item = true;
+        continue;
+      }
+      if (!need_item) fail("',' expected");
+      item(outer, reversion);
+      // A slash or ')' may follow directly; anything else needs a comma,
+      // except that a scale factor may stand directly before a descriptor.
+      need_item = nodes_.back().op == Format::Op::P;
+    }
+  }
+
+  void item(bool outer, int& reversion) {
+    int repeat = 1;
+    bool has_count = false;
+    bool negative = false;
+    if (peek() == '-' || peek() == '+') {  // signed scale factor, e.g. -1p
+      negative = peek() == '-';
+      ++i_;
+    }
+    if (digit_next()) {
+      repeat = number();
+      has_count = true;
+    }
+    const char c = peek();
+    if (c == '(') {
+      ++i_;
+      if (has_count && repeat < 1) fail("group repeat count below 1");
+      const int open = add({Format::Op::Open, 0, 0, repeat, 0});
+      if (outer) reversion = open;
+      int dummy = 0;
+      list(false, dummy);
+      const int close = add({Format::Op::Close, 0, 0, repeat, open});
+      nodes_[std::size_t(open)].match = close;
+      return;
+    }
+    ++i_;
+    switch (c) {
+      case 'p':
+        if (!has_count) fail("scale factor without a number");
+        add({Format::Op::P, negative ? -repeat : repeat, 0, 1, 0});
+        return;
+      case 'x':
+        add({Format::Op::X, has_count ? repeat : 1, 0, 1, 0});
+        return;
+      case 't':
+        add({Format::Op::T, number(), 0, 1, 0});
+        return;
+      case 'a':
+        if (digit_next()) {
+          add({Format::Op::AW, number(), 0, repeat, 0});
+        } else {
+          add({Format::Op::A, 0, 0, repeat, 0});
+        }
+        break;
+      case 'i':
+        add({Format::Op::I, number(), 0, repeat, 0});
+        break;
+      case 'f':
+      case 'e': {
+        const int w = number();
+        if (!eat('.')) fail("'.' expected after the width");
+        const int d = number();
+        add({c == 'f' ? Format::Op::F : Format::Op::E, w, d, repeat, 0});
+        break;
+      }
+      default:
+        fail("unknown edit descriptor");
+    }
+    if (negative) fail("sign before a data descriptor");
+    if (repeat < 1) fail("repeat count below 1");
+    if (nodes_.back().op != Format::Op::A && nodes_.back().w < 1) fail("width below 1");
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+  std::vector<Format::Node>& nodes_;
+};
+
+}  // namespace
+
+Format::Format(std::string_view literal) {
+  Parser p(literal, nodes_);
+  reversion_ = p.parse();
+  // A literal with repeated groups nests at most a few levels deep; the
+  // writer keeps a fixed stack.
+  int depth = 0, max_depth = 0;
+  for (const Node& n : nodes_) {
+    if (n.op == Op::Open) max_depth = std::max(max_depth, ++depth);
+    if (n.op == Op::Close) --depth;
+  }
+  if (max_depth > 30) runtime_error("format literal", "groups nested too deeply");
+}
+
+// ---------------------------------------------------------------------------
+// Numbers
+
+namespace {
+
+void fill(std::string& out, int n, char c) { out.append(std::size_t(n > 0 ? n : 0), c); }
+
+// Texts for values that are not finite; false when the width is too small.
+bool put_nonfinite(std::string& out, double v, int w) {
+  const char* t;
+  if (std::isnan(v)) {
+    t = "NaN";
+  } else if (std::signbit(v)) {
+    t = w >= 9 ? "-Infinity" : "-Inf";
+  } else {
+    t = w >= 8 ? "Infinity" : "Inf";
+  }
+  const int n = int(std::strlen(t));
+  if (n > w) {
+    fill(out, w, '*');
+  } else {
+    fill(out, w - n, ' ');
+    out.append(t);
+  }
+  return true;
+}
+
+// The magnitude of v as 23 significant decimal digits, correctly rounded:
+// v = 0.d[0]d[1]...d[22] x 10^(exp). Zero gives all zero digits, exp 0.
+struct Digits {
+  char d[24];
+  int exp;
+};
+
+void to_digits(double v, Digits& g) {
+  v = std::fabs(v);
+  if (v == 0) {
+    std::memset(g.d, '0', 23);
+    g.exp = 0;
+    return;
+  }
+  char buf[48];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 22);
+  // buf: d.ddddddddddddddddddddde[+-]xx[x]
+  g.d[0] = buf[0];
+  std::memcpy(g.d + 1, buf + 2, 22);
+  const char* e = buf + 24;  // after 'e'
+  int x = 0;
+  const bool neg = *++e == '-';
+  for (++e; e < r.ptr; ++e) x = x * 10 + (*e - '0');
+  g.exp = (neg ? -x : x) + 1;
+}
+
+// Rounds to n significant digits with halves away from zero; a carry out of
+// the first digit raises the exponent. n may be 0 (then the result is either
+// all zeros or a single 1 one place up) or negative (all zeros).
+void round_digits(Digits& g, int n) {
+  if (n >= 23) return;
+  if (n < 0) {
+    std::memset(g.d, '0', 23);
+    return;
+  }
+  const bool up = g.d[n] >= '5';
+  std::memset(g.d + n, '0', std::size_t(23 - n));
+  if (!up) return;
+  int i = n - 1;
+  while (i >= 0 && g.d[i] == '9') g.d[i--] = '0';
+  if (i >= 0) {
+    ++g.d[i];
+  } else {
+    // 99..9 became 100..0: one more integer digit
+    g.d[0] = '1';
+    ++g.exp;
+  }
+}
+
+}  // namespace
+
+void put_f(std::string& out, double v, int w, int d, int k) {
+  if (!std::isfinite(v)) {
+    put_nonfinite(out, v, w);
+    return;
+  }
+  Digits g;
+  to_digits(v, g);
+  if (v != 0) g.exp += k;
+  // Keep the integer digits and d decimals.
+  round_digits(g, g.exp + d);
+  char buf[400];
+  int n = 0;
+  if (std::signbit(v)) buf[n++] = '-';
+  const int ilen = g.exp > 0 ? g.exp : 0;  // integer digits
+  auto digit = [&](int i) { return (i >= 0 && i < 23) ? g.d[i] : '0'; };
+  bool zero_int = ilen == 0;
+  const int width_needed = n + (zero_int ? 1 : ilen) + 1 + d;
+  if (zero_int && width_needed > w && width_needed - 1 <= w) {
+    zero_int = false;  // the leading zero alone does not fit: drop it
+  } else if (zero_int) {
+    buf[n++] = '0';
+  }
+  if (n + ilen + 1 + d > w || ilen > 330) {
+    fill(out, w, '*');
+    return;
+  }
+  for (int i = 0; i < ilen; ++i) buf[n++] = digit(i);
+  buf[n++] = '.';
+  // decimals: digit index of the first decimal is ilen when exp >= 0,
+  // otherwise the decimals begin with -exp zeros.
+  for (int j = 0; j < d; ++j) buf[n++] = digit(g.exp + j);
+  fill(out, w - n, ' ');
+  out.append(buf, std::size_t(n));
+}
+
+void put_e(std::string& out, double v, int w, int d, int k) {
+  if (!std::isfinite(v)) {
+    put_nonfinite(out, v, w);
+    return;
+  }
+  Digits g;
+  to_digits(v, g);
+  const int sig = k > 0 ? d + 1 : d + k;
+  round_digits(g, sig);
+  const int x = v == 0 ? 0 : g.exp - k;  // printed exponent
+  char buf[64];
+  int n = 0;
+  if (std::signbit(v)) buf[n++] = '-';
+  if (k > 0) {
+    for (int i = 0; i < k; ++i) buf[n++] = g.d[i];
+    buf[n++] = '.';
+    for (int i = k; i < sig; ++i) buf[n++] = g.d[i];
+  } else {
+    buf[n++] = '0';
+    buf[n++] = '.';
+    for (int i = 0; i < -k; ++i) buf[n++] = '0';
+    for (int i = 0; i < sig; ++i) buf[n++] = g.d[i];
+  }
+  const int ax = x < 0 ? -x : x;
+  if (ax <= 99) {
+    buf[n++] = 'E';
+    buf[n++] = x < 0 ? '-' : '+';
+    buf[n++] = char('0' + ax / 10);
+    buf[n++] = char('0' + ax % 10);
+  } else {
+    buf[n++] = x < 0 ? '-' : '+';
+    buf[n++] = char('0' + ax / 100);
+    buf[n++] = char('0' + ax / 10 % 10);
+    buf[n++] = char('0' + ax % 10);
+  }
+  if (n > w && k <= 0 && buf[std::signbit(v) ? 1 : 0] == '0') {
+    // drop the optional leading zero when only it does not fit
+    const int z = std::signbit(v) ? 1 : 0;
+    std::memmove(buf + z, buf + z + 1, std::size_t(n - z - 1));
+    --n;
+  }
+  if (n > w) {
+    fill(out, w, '*');
+    return;
+  }
+  fill(out, w - n, ' ');
+  out.append(buf, std::size_t(n));
+}
+
+void put_i(std::string& out, std::int32_t v, int w) {
+  char buf[16];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  const int n = int(r.ptr - buf);
+  if (n > w) {
+    fill(out, w, '*');
+    return;
+  }
+  fill(out, w - n, ' ');
+  out.append(buf, std::size_t(n));
+}
+
+// ---------------------------------------------------------------------------
+// Writing a statement
+
+namespace {
+
+using Op = Format::Op;
+
+
+[[noreturn]] void mismatch(const char* what) { runtime_error("formatted write", what); }
+
+}  // namespace
+
+Writer::Writer(const Format& f, Sink& sink) : f_(&f), sink_(&sink) {
+  if (sink.busy) {
+    nested_ = true;
+    rec_ = &own_;
+  } else {
+    sink.busy = true;
+    rec_ = &sink.scratch;
+    rec_->clear();
+  }
+  node_ = 0;
+  depth_ = 0;
+  seek();  // controls before the first data descriptor act at once
+}
+
+Writer::Writer(Sink& sink) : f_(nullptr), sink_(&sink) {
+  if (sink.busy) {
+    nested_ = true;
+    rec_ = &own_;
+  } else {
+    sink.busy = true;
+    rec_ = &sink.scratch;
+    rec_->clear();
+  }
+  rec_->push_back(' ');
+  pos_ = 1;
+}
+
 Writer::~Writer() { end(); }
-void Writer::end() { runtime_error("record writer", "not built yet"); }
-Writer& Writer::operator<<(std::string_view) { return *this; }
-Writer& Writer::operator<<(std::int32_t) { return *this; }
-Writer& Writer::operator<<(double) { return *this; }
-Writer& Writer::operator<<(std::span<const double>) { return *this; }
-Writer& Writer::operator<<(std::span<const std::string>) { return *this; }
-Sink& console() { runtime_error("console", "not built yet"); }
-void depose() {}
-void TextBuffer::put(std::string_view) {}
-void put_f(std::string&, double, int, int, int) {}
-void put_e(std::string&, double, int, int, int) {}
-void put_i(std::string&, std::int32_t, int) {}
+
+void Writer::end() {
+  rec_->push_back('\n');
+  if (!nested_) sink_->busy = false;
+  sink_->put(*rec_);
+}
+
+void Writer::new_record() {
+  rec_->push_back('\n');
+  recstart_ = rec_->size();
+  pos_ = 0;
+}
+
+char* Writer::place(int n) {
+  const std::size_t at = recstart_ + std::size_t(pos_);
+  if (rec_->size() < at) rec_->resize(at, ' ');
+  if (rec_->size() < at + std::size_t(n)) rec_->resize(at + std::size_t(n));
+  pos_ += n;
+  return rec_->data() + at;
+}
+
+// Walks the literal from the current node, acting on control descriptors,
+// until a data descriptor (true) or the closing parenthesis of the outermost
+// group (false).
+bool Writer::seek() {
+  const auto& nodes = f_->nodes();
+  for (;;) {
+    const Format::Node& n = nodes[std::size_t(node_)];
+    switch (n.op) {
+      case Op::A:
+      case Op::AW:
+      case Op::I:
+      case Op::F:
+      case Op::E:
+        if (reps_left_ == 0) reps_left_ = n.repeat;
+        return true;
+      case Op::X:
+        pos_ += n.w;
+        ++node_;
+        break;
+      case Op::T:
+        pos_ = n.w > 0 ? n.w - 1 : 0;
+        ++node_;
+        break;
+      case Op::Slash:
+        new_record();
+        ++node_;
+        break;
+      case Op::P:
+        scale_ = n.w;
+        ++node_;
+        break;
+      case Op::Open:
+        group_left_[depth_++] = n.repeat;
+        ++node_;
+        break;
+      case Op::Close:
+        if (depth_ <= 1) return false;  // the outermost group ends
+        if (--group_left_[depth_ - 1] > 0) {
+          node_ = n.match + 1;
+        } else {
+          --depth_;
+          ++node_;
+        }
+        break;
+      case Op::End:
+        return false;
+    }
+  }
+}
+
+const Format::Node& Writer::data_node() {
+  if (!seek()) {
+    // More items than descriptors: a new record, and the literal resumes at
+    // its last top-level group (or at its beginning); the scale factor stays.
+    new_record();
+    depth_ = 1;
+    const int rv = f_->reversion();
+    node_ = rv > 0 ? rv : 1;
+    if (!seek()) runtime_error("formatted write", "format literal has no data descriptor");
+  }
+  return f_->nodes()[std::size_t(node_)];
+}
+
+void Writer::consumed() {
+  if (--reps_left_ == 0) ++node_;
+  seek();
+}
+
+void Writer::list_sep(bool is_char) {
+  if (!first_item_ && !(is_char && last_was_char_)) place(1)[0] = ' ';
+  first_item_ = false;
+  last_was_char_ = is_char;
+}
+
+Writer& Writer::operator<<(std::string_view s) {
+  if (!f_) {
+    list_sep(true);
+    std::memcpy(place(int(s.size())), s.data(), s.size());
+    return *this;
+  }
+  const Format::Node& n = data_node();
+  if (n.op == Op::A) {
+    std::memcpy(place(int(s.size())), s.data(), s.size());
+  } else if (n.op == Op::AW) {
+    char* p = place(n.w);
+    if (int(s.size()) >= n.w) {
+      std::memcpy(p, s.data(), std::size_t(n.w));
+    } else {
+      const int pad = n.w - int(s.size());
+      std::memset(p, ' ', std::size_t(pad));
+      std::memcpy(p + pad, s.data(), s.size());
+    }
+  } else {
+    mismatch("character item under a numeric edit descriptor");
+  }
+  consumed();
+  return *this;
+}
+
+namespace {
+thread_local std::string num;  // number text before it is placed
+}
+
+Writer& Writer::operator<<(std::int32_t v) {
+  num.clear();
+  if (!f_) {
+    list_sep(false);
+    put_i(num, v, 11);
+  } else {
+    const Format::Node& n = data_node();
+    if (n.op != Op::I) mismatch("integer item under a non-integer edit descriptor");
+    put_i(num, v, n.w);
+  }
+  std::memcpy(place(int(num.size())), num.data(), num.size());
+  if (f_) consumed();
+  return *this;
+}
+
+Writer& Writer::operator<<(double v) {
+  if (!f_) mismatch("real item in a free-format write");
+  const Format::Node& n = data_node();
+  num.clear();
+  if (n.op == Op::F) {
+    put_f(num, v, n.w, n.d, scale_);
+  } else if (n.op == Op::E) {
+    put_e(num, v, n.w, n.d, scale_);
+  } else {
+    mismatch("real item under a non-real edit descriptor");
+  }
+  std::memcpy(place(int(num.size())), num.data(), num.size());
+  consumed();
+  return *this;
+}
+
+Writer& Writer::operator<<(std::span<const double> v) {
+  for (double x : v) *this << x;
+  return *this;
+}
+
+Writer& Writer::operator<<(std::span<const std::string> v) {
+  for (const std::string& s : v) *this << std::string_view(s);
+  return *this;
+}
+
+// ---------------------------------------------------------------------------
+// Sinks
+
+namespace {
+
+class Console final : public Sink {
+ public:
+  void put(std::string_view records) override {
+    if (std::fwrite(records.data(), 1, records.size(), stdout) != records.size()) {
+      runtime_error("standard output", "write failed");
+    }
+  }
+};
+
+}  // namespace
+
+Sink& console() {
+  static Console c;
+  return c;
+}
+
+void depose() { std::fflush(stdout); }
+
+void TextBuffer::put(std::string_view records) {
+  // exactly one record, ending with its '\n'
+  const std::size_t n = records.size() - 1;
+  if (records.find('\n') != n) runtime_error("internal buffer", "more than one record written");
+  if (n > len_) runtime_error("internal buffer", "write past the end of the text");
+  text_.assign(records.data(), n);
+  text_.resize(len_, ' ');
+}
+
 }  // namespace voxa::rec

@@ -67,21 +67,28 @@ class Writer {
   Writer& operator<<(std::span<const std::string> v);
 
  private:
-  struct State;
+  bool seek();                 // advance to the next data descriptor; false at the outer end
+  const Format::Node& data_node();  // descriptor for the next item (reverting when needed)
+  void consumed();             // the item at the current data descriptor has been written
+  void new_record();
+  char* place(int n);          // room for n characters at the current position
+  void list_sep(bool is_char);
   void end();
-  // implementation state (kept small; no allocation per statement)
+
   const Format* f_;
   Sink* sink_;
-  std::string* rec_;   // the records of this statement, '\n' after each
-  std::size_t recstart_ = 0;  // offset of the current record in *rec_
-  int pos_ = 0;        // current column - 1 within the current record
-  int node_ = 0;       // next node of the format
-  int scale_ = 0;      // kP scale factor
-  int reps_left_ = 0;  // remaining repeats of the current data descriptor
-  int group_count_[16] = {};  // remaining repeats of open groups, by depth
-  int depth_ = 0;
-  bool last_was_char_ = false;  // free format: previous item was a character item
+  std::string* rec_;           // the records of this statement, '\n' after each
+  std::string own_;            // used when the sink is already busy with a statement
+  std::size_t recstart_ = 0;   // offset of the current record in *rec_
+  int pos_ = 0;                // current column - 1 within the current record
+  int node_ = 0;               // next node of the format
+  int scale_ = 0;              // kP scale factor
+  int reps_left_ = 0;          // remaining uses of the current data descriptor
+  int depth_ = 0;              // open groups (the outermost included)
+  int group_left_[32] = {};    // remaining passes of each open group
+  bool last_was_char_ = false; // free format: previous item was a character item
   bool first_item_ = true;
+  bool nested_ = false;
 };
 
 // Destinations of a statement.
@@ -91,6 +98,7 @@ class Sink {
   // followed by '\n'. The text is reused after the call.
   virtual void put(std::string_view records) = 0;
   std::string scratch;  // buffer the Writer fills
+  bool busy = false;     // a statement is being written
  protected:
   ~Sink() = default;
 };

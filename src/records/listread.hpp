@@ -39,6 +39,7 @@ class ListReader {
 
  private:
   template <class Fn> Status item(Fn&& convert);
+  bool scan_value(std::string_view& text, bool& quoted);
   bool next_record();
   std::string_view rec_;
   std::size_t pos_ = 0;
@@ -49,6 +50,8 @@ class ListReader {
   int repeat_left_ = 0;           // copies left of a repeated value (r*value)
   bool repeat_null_ = false;      // repeated value is a null (r*)
   std::string_view repeat_text_;  // text of the repeated value
+  bool repeat_quoted_ = false;
+  std::string quoted_;            // a quoted string with its doubled quotes undone
 };
 
 // Reads the given items in order from one record; stops at the first that
