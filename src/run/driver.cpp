@@ -5,6 +5,7 @@
 #include "input/parse0.hpp"
 #include "optimise/optimise.hpp"
 #include "records/files.hpp"
+#include "run/interrupt.hpp"
 #include "run/shell.hpp"
 #include "run/stop.hpp"
 #include "run/voxa_data.hpp"
@@ -28,6 +29,7 @@ bool file_exists(const char* name) {
 }  // namespace
 
 [[noreturn]] void run_voxa() {
+  install_interrupt_handlers();
   static const rec::Format banner("(a/)");
   static const rec::Format a("(a)");
   rec::out(banner) << "VOXA_kelvor gn_straight version 231010_XQ ZJ";
