@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "run/stop.hpp"
 
@@ -400,7 +401,14 @@ Writer::Writer(Sink& sink) : f_(nullptr), sink_(&sink) {
   pos_ = 1;
 }
 
-Writer::~Writer() { end(); }
+Writer::~Writer() {
+  if (std::uncaught_exceptions() > 0) {
+    // a harness's exit hook is unwinding the run: drop the statement
+    if (!nested_) sink_->busy = false;
+    return;
+  }
+  end();
+}
 
 void Writer::end() {
   rec_->push_back('\n');

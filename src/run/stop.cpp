@@ -8,18 +8,29 @@
 
 namespace voxa {
 
+namespace {
+ExitHook g_exit_hook = nullptr;
+
+[[noreturn]] void leave(int status) {
+  if (g_exit_hook) g_exit_hook(status);
+  std::exit(status);
+}
+}  // namespace
+
+void set_exit_hook(ExitHook hook) { g_exit_hook = hook; }
+
 [[noreturn]] void stop(std::string_view text) {
   rec::flush_all();
   std::string line = "STOP ";
   line.append(text);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
-  std::exit(0);
+  leave(0);
 }
 
 [[noreturn]] void stop() {
   rec::flush_all();
-  std::exit(0);
+  leave(0);
 }
 
 [[noreturn]] void runtime_error(std::string_view where, std::string_view cause) {
@@ -30,7 +41,7 @@ namespace voxa {
   line.append(cause);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
-  std::exit(2);
+  leave(2);
 }
 
 }  // namespace voxa

@@ -14,4 +14,10 @@ namespace voxa {
 // Standard output written so far is kept.
 [[noreturn]] void runtime_error(std::string_view where, std::string_view cause);
 
+// Fuzzing harnesses and tests that must survive the end of a run install a
+// hook that is called, after the message has been written, instead of
+// leaving the process; it must not return (it throws). Not for production.
+using ExitHook = void (*)(int status);
+void set_exit_hook(ExitHook hook);
+
 }  // namespace voxa
