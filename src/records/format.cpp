@@ -401,7 +401,7 @@ Writer::Writer(Sink& sink) : f_(nullptr), sink_(&sink) {
   pos_ = 1;
 }
 
-Writer::~Writer() {
+Writer::~Writer() noexcept(false) {
   if (std::uncaught_exceptions() > 0) {
     // a harness's exit hook is unwinding the run: drop the statement
     if (!nested_) sink_->busy = false;

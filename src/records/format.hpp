@@ -50,7 +50,7 @@ class Writer {
  public:
   Writer(const Format& f, Sink& sink);
   explicit Writer(Sink& sink);  // free-format write
-  ~Writer();
+  ~Writer() noexcept(false);  // ends the statement; a failing sink may throw through an exit hook
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
