@@ -1,12 +1,130 @@
-// Placeholder until this part is built.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "run/stop.hpp"
 #include "spectra/spectra.hpp"
 
 namespace voxa {
-void file_read_err(const std::string&, std::int32_t, double&, double&, double&, std::int32_t&) {
-  runtime_error("file_read_err", "not built yet");
+
+namespace {
+
+std::optional<rec::LineFile> open_measured(const std::string& fname) {
+  static const rec::Format missing("(9a)");
+  std::optional<rec::LineFile> f = rec::LineFile::open(std::string(rec::trim_right(fname)));
+  if (!f) {
+    rec::out(missing) << "Error missing file " << fname;
+    stop("Error-file");
+  }
+  return f;
 }
-void file_read_dat(Vec<double>&, std::int32_t, double, double, const std::string&, std::int32_t) {
-  runtime_error("file_read_dat", "not built yet");
+
+// Takes numbers 1 to `col` of a line into one value, keeping the last one
+// taken, and stops at the first that cannot be read.
+rec::Status read_column(std::string_view line, std::int32_t col, double& value) {
+  rec::ListReader r(line);
+  rec::Status st = rec::Status::ok;
+  for (std::int64_t k = 1; k <= col && st == rec::Status::ok; ++k) st = r(value);
+  return st;
 }
+
+}  // namespace
+
+void file_read_err(const std::string& fname, std::int32_t ecol, double& e1, double& e2,
+                   double& de, std::int32_t& nt) {
+  static const rec::Format a2("(2a)");
+  static const rec::Format uneven("(a,2f12.4,a)");
+  static const rec::Format found("(3f9.3,i5,2x,a)");
+  std::optional<rec::LineFile> file = open_measured(fname);
+
+  // The energy stands within the first 80 characters of a line.
+  const std::string first = file->read_a(80);
+  double energy = 0;
+  if (read_column(first, ecol, energy) != rec::Status::ok) {
+    rec::out(a2) << "ck_line1 " << first;
+    stop("read ERROR");
+  }
+  e1 = energy;
+  double previous = energy;
+  double smallest = 1.0e9, largest = -1.0e9;
+  bool finite_steps = true;
+  std::int32_t count = 0;
+  // The points end at the first line whose energy cannot be read, or at the
+  // end of the file; either way the count reaches the number of points.
+  std::string_view line = first;
+  for (;;) {
+    std::string_view next;
+    const rec::Status line_status = file->next(next);
+    if (line_status == rec::Status::ok) line = next.substr(0, 80);
+    const rec::Status energy_status = read_column(line, ecol, energy);
+    ++count;
+    if (line_status != rec::Status::ok || energy_status != rec::Status::ok) break;
+    const double step = energy - previous;
+    previous = energy;
+    if (!std::isfinite(step)) finite_steps = false;
+    smallest = std::min(smallest, step);
+    largest = std::max(largest, step);
+  }
+
+  if (count <= 1) {
+    rec::list_out() << "Error init_spectr" << count << fname;
+    stop();
+  }
+  e2 = previous;
+  de = (e2 - e1) / (count - 1);
+  nt = count;
+
+  // Energies must rise with a constant step. A step of zero or less, or a
+  // mesh that is not finite, has no step to speak of and fails as well.
+  if (!finite_steps || !(smallest > 0.0) || largest > 1.01 * smallest) {
+    rec::out(uneven) << "Error, non-equidistant mesh" << smallest << largest
+                     << "   use plt_kelvor to inspect and fix by quendo";
+    stop();
+  }
+  rec::out(found) << e1 << e2 << de << nt << fname;
+}
+
+void file_read_dat(Vec<double>& yexp, std::int32_t nt, double de, double e1,
+                   const std::string& fname, std::int32_t ncol) {
+  static const rec::Format unread("(a,i3,a)");
+  static const rec::Format zero("(9a)");
+  static const rec::Format rms_line("(a,1p,e12.4,a,e12.4,2x,a)");
+  static const rec::Format point("(f9.3,1p,e12.4)");
+  std::optional<rec::LineFile> file = open_measured(fname);
+
+  // Every point must hold number ncol within its first 120 characters;
+  // taking the last number that happens to stand there would mix columns.
+  for (std::int32_t k = 1; k <= nt; ++k) {
+    const std::string line = file->read_a(120);
+    double value = 0;
+    if (ncol < 1 || read_column(line, ncol, value) != rec::Status::ok) {
+      rec::out(unread) << "Error: reading" << ncol << " data columns";
+      stop("Error");
+    }
+    yexp(k) = value;
+  }
+
+  double s = 0;
+  for (std::int32_t k = 1; k <= nt; ++k) s += yexp(k) * yexp(k);
+  if (s <= 0.0) {
+    rec::out(zero) << "Error RMS=0 for this exp spectrum";
+    stop();
+  }
+  const double rms = std::sqrt(s * de);
+  const double multiplier = 1.0 / rms;
+  rec::out(rms_line) << "  RMS" << rms << "  multiplier" << multiplier << fname;
+
+  rec::OutFile nspect("nspect");
+  double energy = e1;
+  for (std::int32_t k = 1; k <= nt; ++k) {
+    yexp(k) = multiplier * yexp(k);
+    nspect.write(point) << energy << yexp(k);
+    energy += de;
+  }
+  nspect.close();
+}
+
 }  // namespace voxa

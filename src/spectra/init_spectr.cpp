@@ -1,10 +1,122 @@
-// Placeholder until this part is built.
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
 #include "run/stop.hpp"
 #include "spectra/spectra.hpp"
 
 namespace voxa {
-void init_spectr(Spectr&, std::int32_t, std::int32_t, std::int32_t, const Vec<double>&,
-                 const std::string&, const std::string&, rec::LineFile&) {
-  runtime_error("init_spectr", "not built yet");
+
+namespace {
+
+// Result-column code of a spectrum type code: the first code of the table
+// that equals the type (trailing blanks ignored, case significant) decides.
+std::int32_t mskip_of(std::string_view stype) {
+  struct Code {
+    std::string_view code;
+    std::int32_t mskip;
+  };
+  static constexpr std::array<Code, 9> codes{{{"RIXS", 1},
+                                              {"XASR", 0},
+                                              {"XASL", 1},
+                                              {"XAS2", 1},
+                                              {"XMCD", 2},
+                                              {"XMLD", 2},
+                                              {"XASS", 3},
+                                              {"XD12", -1},
+                                              {"XLD", -2}}};
+  const std::string_view type = rec::trim_right(stype);
+  for (const Code& c : codes) {
+    if (type == c.code) return c.mskip;
+  }
+  return 0;
 }
+
+// Points added on each side of the measured mesh so that the broadening
+// (a Gaussian of standard deviation `width`) is computed on enough model
+// points: five widths, plus one point.
+std::int32_t margin(double width, double de, std::int32_t nt) {
+  if (!(width > 0.0)) return 0;
+  const double m = 5.0 * width / de + 1.0;
+  // The model mesh of nt + 2*nmarg points must stay countable.
+  const double room = (double(std::numeric_limits<std::int32_t>::max()) - double(nt)) / 2.0;
+  if (!(m < room)) {
+    runtime_error("init_spectr",
+                  "broadening width too large for the energy step: the model mesh does not fit "
+                  "in memory");
+  }
+  return std::int32_t(m);
+}
+
+// Reads the spectrum's nmod model entries from the fit description. Lines of
+// the block that are not model entries (notes, blank lines, other entries)
+// are passed over.
+void read_model_lines(Spectr& self, rec::LineFile& in) {
+  static const rec::Format a("(a)");
+  static const rec::Format a2("(2a)");
+  for (std::int32_t i = 1; i <= self.nmod;) {
+    const std::string line = in.read_a(70);
+    if (!line.starts_with("model")) continue;
+    rec::out(a) << line;
+    double weight = 0;
+    std::string name(80, ' ');
+    const rec::Status st = rec::read_list(std::string_view(line).substr(5), weight, name);
+    self.tmpl(i) = name;
+    self.inorm(i) = 1;
+    for (int row = 1; row <= 3; ++row) self.wgt(row, i) = weight;
+    if (st != rec::Status::ok) {
+      rec::out(a2) << "Error reading: " << line;
+      stop("Error");
+    }
+    ++i;
+  }
+}
+
+}  // namespace
+
+void init_spectr(Spectr& self, std::int32_t ecol, std::int32_t ncol, std::int32_t nmod,
+                 const Vec<double>& fitpar, const std::string& fname, const std::string& stype,
+                 rec::LineFile& in) {
+  static const rec::Format mskip_line("(a,i2,9a)");
+  self = Spectr{};
+  self.fname = rec::fixed(fname, 80);
+  self.stype = rec::fixed(stype, 8);
+  rec::list_out() << "Reading " << self.fname << self.stype << " ,finding it has e1,e2,de,nt:";
+
+  std::int32_t nt = 0;
+  file_read_err(self.fname, ecol, self.e1, self.e2, self.de, nt);
+  self.nt = nt;
+  self.nmarg = margin(fitpar(3), self.de, nt);
+  for (int k = 1; k <= 4; ++k) self.fitpar(k) = fitpar(k);
+  self.emin = self.e1 - self.nmarg * self.de;
+  self.emax = self.e2 + self.nmarg * self.de;
+  self.ntot = nt + 2 * self.nmarg;
+  self.mlo = 1 - self.nmarg;
+  self.mhi = nt + self.nmarg;
+  self.nmod = nmod;
+
+  self.mskip = mskip_of(self.stype);
+  rec::out(mskip_line) << "  mskip =" << self.mskip << " for " << self.stype;
+
+  try {
+    self.yexp = Vec<double>(nt);
+    self.ymod = Mat<double>(self.mlo, self.mhi, nmod, 0.0);
+    self.tmpl = Vec<std::string>(nmod, std::string(80, ' '));
+    self.wgt = Mat<double>(3, nmod);
+    self.inorm = Vec<std::int32_t>(nmod, 0);
+  } catch (const std::bad_alloc&) {
+    runtime_error("init_spectr", "out of memory for the spectra of " +
+                                     std::string(rec::trim_right(self.fname)));
+  } catch (const std::length_error&) {
+    runtime_error("init_spectr", "out of memory for the spectra of " +
+                                     std::string(rec::trim_right(self.fname)));
+  }
+  file_read_dat(self.yexp, nt, self.de, self.e1, self.fname, ncol);
+  read_model_lines(self, in);
+}
+
 }  // namespace voxa
