@@ -14,6 +14,7 @@
 #include <string>
 
 #include "records/format.hpp"
+#include "run/stop.hpp"
 
 namespace voxa_test {
 
@@ -21,6 +22,19 @@ namespace fs = std::filesystem;
 
 struct Result {
   int status;  // exit status; -1 when the program did not exit normally
+  std::string out, err;
+};
+
+// Thrown by the exit hook in place of leaving the process.
+struct RunEnded {
+  int status;
+};
+inline void throw_run_ended(int status) { throw RunEnded{status}; }
+
+// What an in-process call did: returned, or ended the run with a status.
+struct Outcome {
+  bool ended = false;
+  int status = 0;
   std::string out, err;
 };
 
@@ -34,6 +48,14 @@ inline std::string pad(const std::string& s, std::size_t n) {
   std::string r = s.substr(0, n);
   r.resize(n, ' ');
   return r;
+}
+
+// The parts joined (in place of chains of + on literals).
+template <class... T>
+std::string cat(const T&... parts) {
+  std::string s;
+  (s.append(parts), ...);
+  return s;
 }
 
 inline const std::string kBanner =
@@ -92,6 +114,29 @@ class Workdir : public ::testing::Test {
     std::string out = ::testing::internal::GetCapturedStdout();
     fs::current_path(back);
     return out;
+  }
+
+  // Calls `body` in the directory; a stop or a run-time error ends the call
+  // instead of the process. Standard output and error are captured.
+  Outcome call(const std::function<void()>& body) {
+    Outcome o;
+    const fs::path back = fs::current_path();
+    fs::current_path(dir);
+    voxa::set_exit_hook(&throw_run_ended);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    try {
+      body();
+    } catch (const RunEnded& e) {
+      o.ended = true;
+      o.status = e.status;
+    }
+    voxa::rec::depose();
+    o.err = ::testing::internal::GetCapturedStderr();
+    o.out = ::testing::internal::GetCapturedStdout();
+    voxa::set_exit_hook(nullptr);
+    fs::current_path(back);
+    return o;
   }
 
   fs::path dir;
