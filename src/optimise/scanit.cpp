@@ -1,10 +1,15 @@
-// Placeholder until this part is built.
-#include "run/stop.hpp"
+// The grid scan on the objective function, reporting on the console.
 #include "optimise/optimise.hpp"
+#include "optimise/scan_core.hpp"
+#include "records/format.hpp"
+#include "spectra/spectr.hpp"
 
 namespace voxa {
-void scanit(std::int32_t&, double&, std::span<double>, std::span<double>, const Vec<double>&,
-            const Vec<double>&, const Vec<std::int32_t>&, std::int32_t) {
-  runtime_error("scanit", "not built yet");
+
+void scanit(std::int32_t& n, double& ybest, std::span<double> best, std::span<double> cur,
+            const Vec<double>& pmin, const Vec<double>& pmax, const Vec<std::int32_t>& iuse,
+            std::int32_t ndim) {
+  optimise::scan_run(afun, rec::console(), sd.nspec, n, ybest, best, cur, pmin, pmax, iuse, ndim);
 }
+
 }  // namespace voxa

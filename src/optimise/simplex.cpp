@@ -1,10 +1,16 @@
-// Placeholder until this part is built.
-#include "run/stop.hpp"
+// The downhill simplex minimiser on the objective function, reporting on the
+// console.
 #include "optimise/optimise.hpp"
+#include "optimise/simplex_core.hpp"
+#include "records/format.hpp"
 
 namespace voxa {
-void simplex_minimize(Mat<double>&, Vec<double>&, std::int32_t, std::int32_t, std::int32_t, double,
-                      double, double, Vec<double>&, Vec<double>&, Vec<double>&) {
-  runtime_error("simplex_minimize", "not built yet");
+
+void simplex_minimize(Mat<double>& p, Vec<double>& y, std::int32_t ndim, std::int32_t ndi1,
+                      std::int32_t itmax, double ptol, double ftol, double ygain, Vec<double>& pr,
+                      Vec<double>& prr, Vec<double>& pbar) {
+  optimise::simplex_run(afun, rec::console(), rec::depose, p, y, ndim, ndi1, itmax, ptol, ftol,
+                        ygain, pr, prr, pbar);
 }
+
 }  // namespace voxa

@@ -1,0 +1,207 @@
+#pragma once
+// The downhill simplex search, written over any objective with the calling
+// convention of afun: fun(value, x, iprint). simplex_minimize runs it on afun
+// and the console; tests run it on known functions and capture the records.
+#include <cmath>
+#include <cstdint>
+#include <span>
+
+#include "records/format.hpp"
+#include "run/arrays.hpp"
+
+namespace voxa::optimise {
+
+// At most this many coordinates of a vertex are shown on a progress line.
+inline constexpr std::int32_t kShownVars = 25;
+
+// A coordinate as shown on the progress lines: its remainder on division by
+// 100, truncated towards zero, so it keeps its sign.
+inline double shown(double x) { return std::fmod(x, 100.0); }
+
+namespace detail {
+
+// Appends the shown coordinates of x (at most kShownVars) to a record.
+inline void put_coords(rec::Writer& w, const double* x, std::int32_t ndim) {
+  const std::int32_t n = ndim < kShownVars ? ndim : kShownVars;
+  for (std::int32_t k = 0; k < n; ++k) w << shown(x[k]);
+}
+
+}  // namespace detail
+
+// Console records of the search go to `sink`; `flush` is called after each
+// vertex line, step line and end-of-cycle evaluation so that progress can be
+// followed while the model program runs.
+template <class Fun, class Flush>
+void simplex_run(Fun&& fun, rec::Sink& sink, Flush&& flush, Mat<double>& p, Vec<double>& y,
+                 std::int32_t ndim, std::int32_t ndi1, std::int32_t itmax, double ptol, double ftol,
+                 double ygain, Vec<double>& pr, Vec<double>& prr, Vec<double>& pbar) {
+  static const rec::Format header_fmt("(a,3i3,i7,1p,3e12.2)");
+  static const rec::Format vertex_fmt("(f10.6,(t11,30f6.2))");
+  static const rec::Format heading_fmt("(12x,a,30i6)");
+  static const rec::Format step_fmt("(a,i2,i5,3i3,f8.4,f9.5,f10.6,f11.7,(30f6.2))");
+  static const rec::Format conv_fmt("(a,t30,f8.4,f9.5,f11.7)");
+  static const rec::Format final_fmt("(a,t30,f8.4,f9.5,2f11.7)");
+
+  const std::int32_t nv = ndim + 1;  // vertices
+  const std::size_t nd = std::size_t(ndim);
+  auto eval = [&](const double* x, std::int32_t iprint) {
+    double v = 0;
+    fun(v, std::span<const double>(x, nd), iprint);
+    return v;
+  };
+  auto vertex_line = [&](std::int32_t i) {
+    {
+      rec::Writer w(vertex_fmt, sink);
+      w << y(i);
+      detail::put_coords(w, p.col(i), ndim);
+    }
+    flush();
+  };
+  // To accept a point: it becomes vertex ihi with its value already known.
+  auto accept = [&](const Vec<double>& x, std::int32_t ihi, double fx) {
+    for (std::int32_t k = 1; k <= ndim; ++k) p(k, ihi) = x(k);
+    y(ihi) = fx;
+  };
+
+  rec::Writer(header_fmt, sink) << "zizava start" << ndim << ndi1 << ndim << itmax << ptol << ftol
+                                << ygain;
+
+  std::int32_t iter = 0;
+  std::int32_t ilo = 1, ihi = 1, inhi = 1, kmax = 0;
+  double dyrel = 0, dpmax = 0;
+  y(1) = eval(p.col(1), 1);
+
+  for (;;) {  // one cycle
+    const double ystart = y(1);
+    vertex_line(1);
+    for (std::int32_t i = 2; i <= nv; ++i) {
+      for (std::int32_t k = 1; k <= ndim; ++k) p(k, i) = p(k, 1);
+      p(i - 1, i) += 0.2;
+      y(i) = eval(p.col(i), 0);
+      vertex_line(i);
+    }
+    {
+      rec::Writer w(heading_fmt, sink);
+      w << "hi lo km  dp max  dy rel    y ihi      y ilo    k=1";
+      const std::int32_t n = ndim < kShownVars ? ndim : kShownVars;
+      for (std::int32_t k = 2; k <= n; ++k) w << k;
+    }
+    std::int32_t nevals = 1;
+    std::int32_t ilast = 1;
+
+    for (;;) {  // one step
+      // Rank: strict comparisons, so among equal lowest values the first
+      // vertex is the best.
+      ilo = 1;
+      if (y(1) > y(2)) {
+        ihi = 1;
+        inhi = 2;
+      } else {
+        ihi = 2;
+        inhi = 1;
+      }
+      for (std::int32_t i = 1; i <= nv; ++i) {
+        if (y(i) < y(ilo)) ilo = i;
+        if (y(i) > y(ihi)) {
+          inhi = ihi;
+          ihi = i;
+        } else if (y(i) > y(inhi) && i != ihi) {
+          inhi = i;
+        }
+      }
+      dyrel = y(ihi) == y(ilo)
+                  ? 0.0
+                  : 2.0 * std::fabs(y(ihi) - y(ilo)) / (std::fabs(y(ihi)) + std::fabs(y(ilo)));
+      dpmax = 0;
+      for (std::int32_t k = 1; k <= ndim; ++k) {
+        const double d = std::fabs(p(k, ihi) - p(k, ilo));
+        if (d > dpmax) {
+          dpmax = d;
+          kmax = k;
+        }
+      }
+
+      {
+        const bool new_best = ilo != ilast;
+        rec::Writer w(step_fmt, sink);
+        w << (new_best ? "VOXA" : "voxa") << nevals << iter << ihi << ilo << kmax << dpmax
+          << dyrel << y(ihi) << y(ilo);
+        detail::put_coords(w, p.col(new_best ? ilo : ihi), ndim);
+        if (new_best) ilast = ilo;
+      }
+      flush();
+      nevals = 0;
+
+      bool done = dyrel < ftol || dpmax < ptol;
+      if (iter == itmax) {
+        rec::Writer(sink) << "Warning: Zizava exceeding maximum iterations" << " (not converged)"
+                          << iter;
+        done = true;
+      }
+      if (done) break;
+
+      ++iter;
+      for (std::int32_t k = 1; k <= ndim; ++k) {
+        double sum = 0;
+        for (std::int32_t i = 1; i <= nv; ++i)
+          if (i != ihi) sum += p(k, i);
+        pbar(k) = sum / ndim;
+      }
+      for (std::int32_t k = 1; k <= ndim; ++k) pr(k) = 2.0 * pbar(k) - p(k, ihi);
+      const double ypr = eval(pr.data(), 0);
+      nevals = 1;
+
+      if (ypr <= y(ilo)) {
+        // At least as good as the best: try going twice as far.
+        for (std::int32_t k = 1; k <= ndim; ++k) prr(k) = 2.0 * pr(k) - pbar(k);
+        const double yprr = eval(prr.data(), 0);
+        nevals = 2;
+        if (yprr < y(ilo)) {
+          if (yprr <= ypr) {
+            accept(prr, ihi, yprr);
+          } else {
+            accept(pr, ihi, ypr);
+            nevals = -2;
+          }
+        } else {
+          accept(pr, ihi, ypr);
+        }
+      } else if (ypr >= y(inhi)) {
+        if (ypr < y(ihi)) accept(pr, ihi, ypr);
+        // Contract from the worst vertex as it now stands.
+        for (std::int32_t k = 1; k <= ndim; ++k) prr(k) = 0.5 * pbar(k) + 0.5 * p(k, ihi);
+        const double yprr = eval(prr.data(), 0);
+        nevals = 2;
+        if (yprr < y(ihi)) {
+          accept(prr, ihi, yprr);
+        } else {
+          // Shrink every vertex halfway towards the best one.
+          for (std::int32_t i = 1; i <= nv; ++i) {
+            if (i == ilo) continue;
+            for (std::int32_t k = 1; k <= ndim; ++k) p(k, i) = 0.5 * (p(k, ilo) + p(k, i));
+            y(i) = eval(p.col(i), 0);
+            ++nevals;
+          }
+        }
+      } else {
+        accept(pr, ihi, ypr);
+      }
+    }
+
+    // End of the cycle: the best vertex once more as a reporting evaluation.
+    y(ilo) = eval(p.col(ilo), 2);
+    flush();
+    if (dyrel < ftol)
+      rec::Writer(conv_fmt, sink) << "converged Rel function value" << dpmax << dyrel << y(ilo);
+    if (dpmax < ptol)
+      rec::Writer(conv_fmt, sink) << "converged Parameters" << dpmax << dyrel << y(ilo);
+    y(1) = y(ilo);
+    for (std::int32_t k = 1; k <= ndim; ++k) p(k, 1) = p(k, ilo);
+    if (y(1) < ystart - ygain) continue;
+
+    rec::Writer(final_fmt, sink) << "converged function value" << dpmax << dyrel << y(1) << ystart;
+    return;
+  }
+}
+
+}  // namespace voxa::optimise
