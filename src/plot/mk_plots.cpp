@@ -1,5 +1,152 @@
-// Placeholder until the summary sheet is built: draws nothing.
+// The summary sheet: every fitted spectrum drawn by the plotting tool, the
+// graphs spliced into one page of panels, two to a row, each labelled with
+// its spectrum entry.
 #include "plot/plot.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "records/files.hpp"
+#include "records/format.hpp"
+#include "records/listread.hpp"
+#include "run/shell.hpp"
+#include "run/stop.hpp"
+
 namespace voxa {
-void mk_plots() {}
+
+namespace {
+
+constexpr std::int32_t kMaxPanels = 8;
+constexpr std::size_t kLine = 80;     // lines are copied as 80-character fields
+constexpr std::size_t kTrailer = 22;  // trailer lines are cut to this
+
+const rec::Format fmt_a("(a)");
+const rec::Format fmt_ai4("(a,i4)");
+const rec::Format fmt_ai1("(a,i1,9a)");
+
+bool is_spectrum_entry(std::string_view line) { return line.substr(0, 8) == "spectrum"; }
+
+// What the label of a panel shows: the fields of the spectrum entry.
+struct Label {
+  std::int32_t ncol = 0;
+  std::string type = std::string(4, ' ');
+  std::string file = std::string(30, ' ');
+};
+
+Label read_label(const std::string& line) {
+  Label l;
+  double unused1 = 0, unused2 = 0;
+  (void)rec::read_list(std::string_view(line).substr(8), l.ncol, unused1, unused2, l.type, l.file);
+  return l;
+}
+
+
+// Copies one panel's graph into the sheet. False when "graph.ps" is missing
+// or ends before one of the lines the sheet is built around.
+bool splice_panel(rec::OutFile& out, std::int32_t j, std::int32_t npanels, const Label& label) {
+  std::optional<rec::LineFile> graph = rec::LineFile::open("graph.ps");
+  if (!graph) return false;
+  std::string line(kLine, ' ');
+
+  // Prolog, up to and including the first line beginning with " gs"; the
+  // sheet has its own first line and bounding box, and needs the prolog once.
+  for (int n = 1;; ++n) {
+    if (graph->read_a(line) != rec::Status::ok) return false;
+    if (j == 1 && n != 1 && n != 3) out.write(fmt_a) << line;
+    if (line.compare(0, 3, " gs") == 0) break;
+  }
+
+  out.write(fmt_ai1) << "% new spectrum " << label.ncol << " " << label.type << " " << label.file;
+  if (npanels > 1) {
+    if (j == 1)
+      out.write(fmt_a) << "  0 40 translate gs";
+    else if (j % 2 == 0)
+      out.write(fmt_a) << " gr 240 0 translate gs";
+    else
+      out.write(fmt_a) << " gr -240 195 translate gs";
+    out.write(fmt_a) << " 0.55 0.55 scale gs";
+  }
+
+  for (int n = 0; n < 2; ++n) {
+    if (graph->read_a(line) != rec::Status::ok) return false;
+    out.write(fmt_a) << line;
+  }
+  out.write(fmt_ai1) << "245 300 m gs 0 0 1 sc (" << label.ncol << " " << label.type << " "
+                     << label.file << ") show gr";
+
+  do {
+    if (graph->read_a(line) != rec::Status::ok) return false;
+    out.write(fmt_a) << line;
+  } while (line.compare(0, 12, "closepath st") != 0);
+
+  if (j != npanels) {
+    out.write(fmt_a) << " ";
+    out.write(fmt_a) << "% next spectrum";
+  } else {
+    std::string cut(kTrailer, ' ');
+    while (graph->read_a(cut) == rec::Status::ok) out.write(fmt_a) << cut;
+  }
+  return true;
+}
+
+std::int32_t count_entries(rec::LineFile& input) {
+  std::int32_t n = 0;
+  std::string line(kLine, ' ');
+  while (input.read_a(line) == rec::Status::ok)
+    if (is_spectrum_entry(line)) ++n;
+  return n;
+}
+
+}  // namespace
+
+void mk_plots() {
+  std::optional<rec::LineFile> input = rec::LineFile::open("input_voxa");
+  if (!input) runtime_error("input_voxa", "cannot be opened");
+
+  std::int32_t npanels = count_entries(*input);
+  if (npanels > kMaxPanels) {
+    rec::out(fmt_a) << "Warning, mk_plots currently only shows first 8 plots";
+    npanels = kMaxPanels;
+  }
+  const std::int32_t rows = (npanels + 1) / 2;
+
+  bool complete = true;
+  {
+    rec::OutFile out("gtmp.ps");
+    out.write(fmt_a) << "%!PS-Adobe-3.0 EPSF-2.0";
+    if (npanels > 1)
+      out.write(fmt_ai4) << "%%BoundingBox:  35 42 515 " << rows * 195 + 40;
+    else
+      out.write(fmt_a) << "%%BoundingBox:  70   6 500 360";
+
+    input->rewind();
+    std::string line(kLine, ' ');
+    static const rec::Format fmt_cmd("(a,i3,a)");
+    for (std::int32_t j = 0; complete && j < npanels && input->read_a(line) == rec::Status::ok;) {
+      if (!is_spectrum_entry(line)) continue;
+      ++j;
+      const Label label = read_label(line);
+      rec::TextBuffer cmd(kLine);
+      rec::Writer(fmt_cmd, cmd) << "plt_kelvor p" << j + 100 << " < /dev/null > /dev/null";
+      shell(cmd.text());
+      complete = splice_panel(out, j, npanels, label);
+    }
+    out.close();
+  }
+
+  if (!complete) {
+    rec::out(fmt_a) << "Warning, plot sheet not made: graph.ps is missing or incomplete";
+    std::remove("gtmp.ps");
+    return;
+  }
+
+  rec::TextBuffer cmd(kLine);
+  rec::Writer(fmt_a, cmd) << "mv gtmp.ps graph.ps ; gv graph.ps &";
+  rec::out(fmt_a) << cmd.text();
+  shell(cmd.text());
+}
+
 }  // namespace voxa
