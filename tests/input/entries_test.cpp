@@ -133,6 +133,20 @@ TEST_F(Entries, NegativeWholeStartValueAsksForAScan) {
   EXPECT_NE(o.out.find("this variable will be scanned in  4  steps of  0.500 from    0.000  to    1.500\n"),
             std::string::npos)
       << o.out;
+
+  // The start-value word is tested on its first eight characters, the count
+  // taken from the number: a count beyond the integer tables is held at
+  // their largest value, and a scan has at least one interval.
+  const Outcome big = parse("variable Ds -12345678901 0 0 1 1\n", "$Ds  \n");
+  EXPECT_EQ(vd.iuse(1), 2147483646);
+  EXPECT_NE(big.out.find("this variable will be scanned in***  steps of  0.000 from    0.000  to    1.000\n"),
+            std::string::npos)
+      << big.out;
+  const Outcome tiny = parse("variable Ds -1234567e-10 0 0 1 1\n", "$Ds  \n");
+  EXPECT_EQ(vd.iuse(1), 1);
+  EXPECT_NE(tiny.out.find("this variable will be scanned in  2  steps of  1.000 from    0.000  to    1.000\n"),
+            std::string::npos)
+      << tiny.out;
 }
 
 TEST_F(Entries, BoundErrorsAreCollectedBeforeOneStop) {

@@ -39,6 +39,10 @@ std::string reading(const std::string& fname, const std::string& stype) {
 
 class Parse0 : public Workdir {
  protected:
+  void SetUp() override {
+    Workdir::SetUp();
+    no_model_program();
+  }
   void write_example() {
     write("input_voxa", kExample);
     write_spectrum("exp_mcd.dat", 700.0, 0.25, {3, 4});

@@ -91,10 +91,20 @@ class Workdir : public ::testing::Test {
     write(name, text);
   }
 
-  // Runs the program in the directory with the stand-ins first on PATH.
+  // A model program that computes nothing: the first evaluation after the
+  // reading then stops the run at once, which keeps end-to-end runs of the
+  // reader short whatever the fit description asks for.
+  void no_model_program() {
+    fs::create_directories(dir / "bin");
+    write("bin/kelvor", "#!/bin/sh\nexit 0\n");
+    fs::permissions(dir / "bin/kelvor", fs::perms::owner_all);
+  }
+
+  // Runs the program in the directory with its bin folder, then the
+  // stand-ins, first on PATH.
   Result run() {
-    const std::string cmd = "cd '" + dir.string() + "' && PATH='" VOXA_STANDINS "':\"$PATH\" '" VOXA_BIN
-                            "' >stdout.txt 2>stderr.txt";
+    const std::string cmd = "cd '" + dir.string() + "' && PATH='" + (dir / "bin").string() +
+                            "':'" VOXA_STANDINS "':\"$PATH\" '" VOXA_BIN "' >stdout.txt 2>stderr.txt";
     const int rc = std::system(cmd.c_str());
     Result r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(dir / "stdout.txt"),
              slurp(dir / "stderr.txt")};
