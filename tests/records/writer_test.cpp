@@ -1,0 +1,185 @@
+// The record writer on the layouts that fixed-column records promise: blank
+// fill, asterisks, signs of values that round to zero, positioning, slashes,
+// reversion, the scale factor, free format, and fixed-length text buffers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "records/format.hpp"
+
+namespace rec = voxa::rec;
+
+namespace {
+
+struct Capture final : rec::Sink {
+  std::string text;
+  void put(std::string_view r) override { text.append(r); }
+};
+
+using Item = std::variant<std::string, std::int32_t, double>;
+
+// The records of one statement ("*" = free format), '\n' after each.
+std::string write(const std::string& literal, const std::vector<Item>& items) {
+  Capture c;
+  auto put = [&](rec::Writer& w) {
+    for (const Item& it : items) std::visit([&](const auto& x) { w << x; }, it);
+  };
+  if (literal == "*") {
+    rec::Writer w(c);
+    put(w);
+  } else {
+    const rec::Format f(literal);
+    rec::Writer w(f, c);
+    put(w);
+  }
+  return c.text;
+}
+
+std::vector<Item> reals(int n, double first = 1.0) {
+  std::vector<Item> v;
+  for (int i = 0; i < n; ++i) v.push_back(first + i);
+  return v;
+}
+
+std::string blanks(int n) { return std::string(std::size_t(n), ' '); }
+
+std::string fields(int from, int n, int w) {  // from, from+1, ... under f<w>.2
+  std::string s;
+  for (int i = 0; i < n; ++i) {
+    std::string v = std::to_string(from + i) + ".00";
+    s += blanks(w - int(v.size())) + v;
+  }
+  return s;
+}
+
+struct Case {
+  const char* what;
+  std::string literal;
+  std::vector<Item> items;
+  std::string expected;
+};
+
+std::vector<Item> cat(std::vector<Item> a, const std::vector<Item>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(RecordWriter, Layouts) {
+  const double nzero = -0.0;
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {"integer fill is blanks", "(a,i2,9a)", {std::string("n="), 5}, "n= 5\n"},
+      {"integer too wide", "(i3)", {1000}, "***\n"},
+      {"negative integer too wide", "(i3)", {-100}, "***\n"},
+      {"zero integer", "(i4)", {0}, "   0\n"},
+      {"negative rounding to zero", "(f6.2)", {-0.004}, " -0.00\n"},
+      {"positive rounding to zero", "(f6.2)", {0.004}, "  0.00\n"},
+      {"negative zero", "(f6.2)", {nzero}, " -0.00\n"},
+      {"tie away from zero", "(f5.2)", {0.125}, " 0.13\n"},
+      {"negative tie away from zero", "(f6.2)", {-0.125}, " -0.13\n"},
+      {"leading zero dropped only when it alone does not fit", "(f4.3,1x,f5.3)",
+       {0.5, 0.5}, ".500 0.500\n"},
+      {"negative to zero in five columns", "(f5.2)", {-0.004}, "-0.00\n"},
+      {"real too wide", "(f6.2)", {1000.0}, "******\n"},
+      {"exponent form", "(1pe12.4)", {123.45}, "  1.2345E+02\n"},
+      {"exponent form of zero", "(1pe12.4)", {0.0}, "  0.0000E+00\n"},
+      {"three-digit exponent loses the letter", "(1pe12.4,1pe12.4)", {1e100, 2.5e-123},
+       "  1.0000+100  2.5000-123\n"},
+      {"infinity fits in full", "(f8.2,f9.2)", {inf, -inf}, "Infinity-Infinity\n"},
+      {"infinity shortened", "(f7.2,f8.2,f3.1,f3.1)", {inf, -inf, inf, -inf},
+       "    Inf    -InfInf***\n"},
+      {"NaN right-justified", "(f6.2)", {std::nan("")}, "   NaN\n"},
+      {"one value under a group literal writes the first field only",
+       "(f10.6,(t11,30f6.2))", {0.5}, "  0.500000\n"},
+      {"slash at the end gives an empty line", "(a/)", {std::string("text")}, "text\n\n"},
+      {"slash at the start gives an empty line", "(/a)", {std::string("text")}, "\ntext\n"},
+      {"no item: one empty record", "(a)", {}, "\n"},
+      {"movement at the end writes nothing", "(12x,a,30i6)", {std::string("hi")},
+       blanks(12) + "hi\n"},
+      {"tab back overwrites", "(a,t3,a)", {std::string("abcdef"), std::string("X")},
+       "abXdef\n"},
+      {"tab forward leaves blanks", "(a,t6,a)", {std::string("ab"), std::string("X")},
+       "ab   X\n"},
+      {"90 to a line", "(90f6.2)", reals(100), fields(1, 90, 6) + "\n" + fields(91, 10, 6) + "\n"},
+      {"reversion to the last top-level group", "(a,f10.6,(t16,30f6.2))",
+       cat({std::string("SCAN_"), 0.5}, reals(40)),
+       "SCAN_  0.500000" + fields(1, 30, 6) + "\n" + blanks(15) + fields(31, 10, 6) + "\n"},
+      {"reversion with no group restarts the literal", "(a,i2)",
+       {std::string("x"), 1, std::string("y"), 2}, "x 1\ny 2\n"},
+      {"reversion takes the group's repeat count", "(a,2(i2))",
+       {std::string("x"), 1, 2, 3, 4, 5}, "x 1 2\n 3 4\n 5\n"},
+      {"scale factor kept through reversion", "(f6.2,1p,e10.2)", {1.0, 2.0, 3.0},
+       "  1.00  2.00E+00\n 30.00\n"},
+      {"text after the outer parenthesis ignored", "(a,1pe9.1))", {std::string("t"), 0.25},
+       "t  2.5E-01\n"},
+      {"scale factor as its own item", "(a,1p,e9.1)", {std::string("t"), 0.25}, "t  2.5E-01\n"},
+      {"letters in either case", "(A,1PE9.1,I3)", {std::string("t"), 0.25, 7}, "t  2.5E-01  7\n"},
+      {"aW right-justifies a short item", "(a6,a3)", {std::string("abc"), std::string("abcdef")},
+       "   abcabc\n"},
+      {"trailing blanks of an item are kept", "(a,a)", {std::string("ab  "), std::string("c")},
+       "ab  c\n"},
+      {"free format: tag and integers", "*", {std::string("ck_ndim"), 2, 2, 3},
+       " ck_ndim" + blanks(11) + "2" + blanks(11) + "2" + blanks(11) + "3\n"},
+      {"free format: character items run together", "*",
+       {std::string("ab"), std::string("cd"), -5}, " abcd" + blanks(10) + "-5\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(write(c.literal, c.items), c.expected) << c.what << ": " << c.literal;
+  }
+}
+
+TEST(RecordWriter, ScaleFactorSpellingsAgree) {
+  const std::vector<Item> items = {std::string("  RMS"), 0.012345678, std::string("  m"), 81.0};
+  EXPECT_EQ(write("(a,1p,e12.4,a,e12.4)", items), write("(a,1pe12.4,a,1pe12.4)", items));
+}
+
+TEST(RecordWriter, TextBufferIsPaddedToItsLength) {
+  rec::TextBuffer b(12);
+  static const rec::Format F("(a,i3)");
+  rec::Writer(F, b) << "p" << 101;
+  EXPECT_EQ(b.text(), "p101" + blanks(8));
+  rec::Writer(F, b) << "abcdefghi" << 123;  // exactly full
+  EXPECT_EQ(b.text(), "abcdefghi123");
+}
+
+TEST(RecordWriterDeath, WritePastTheEndOfATextBuffer) {
+  static const rec::Format F("(9a)");
+  EXPECT_EXIT(
+      {
+        rec::TextBuffer b(4);
+        rec::Writer(F, b) << "cp " << "xy";
+      },
+      ::testing::ExitedWithCode(2), "internal buffer");
+}
+
+TEST(RecordWriterDeath, SecondRecordIntoATextBuffer) {
+  static const rec::Format F("(a/a)");
+  EXPECT_EXIT(
+      {
+        rec::TextBuffer b(80);
+        rec::Writer(F, b) << "a" << "b";
+      },
+      ::testing::ExitedWithCode(2), "internal buffer");
+}
+
+TEST(RecordWriterDeath, ItemOfTheWrongKind) {
+  static const rec::Format F("(i5)");
+  EXPECT_EXIT(
+      {
+        Capture c;
+        rec::Writer(F, c) << 1.5;
+      },
+      ::testing::ExitedWithCode(2), "formatted write");
+}
+
+TEST(RecordWriterDeath, MalformedLiteral) {
+  EXPECT_EXIT(rec::Format("(a,f10)"), ::testing::ExitedWithCode(2), "format literal");
+  EXPECT_EXIT(rec::Format("(a,i3"), ::testing::ExitedWithCode(2), "format literal");
+}
+
+}  // namespace
