@@ -27,18 +27,22 @@ std::optional<LineFile> LineFile::open(const std::string& name) {
   }
   LineFile f;
   f.name_ = name;
-  if (S_ISREG(st.st_mode)) f.data_.reserve(std::size_t(st.st_size));
-  char buf[1 << 16];
+  // Read straight into the text; a file that is not regular (a pipe) or
+  // that grows meanwhile is read on in steps until its end.
+  std::size_t have = 0;
+  f.data_.resize(S_ISREG(st.st_mode) ? std::size_t(st.st_size) + 1 : std::size_t(1) << 16);
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (have == f.data_.size()) f.data_.resize(2 * f.data_.size());
+    const ssize_t n = ::read(fd, f.data_.data() + have, f.data_.size() - have);
     if (n < 0) {
       if (errno == EINTR) continue;
       ::close(fd);
       return std::nullopt;
     }
     if (n == 0) break;
-    f.data_.append(buf, std::size_t(n));
+    have += std::size_t(n);
   }
+  f.data_.resize(have);
   ::close(fd);
   return f;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <limits>
 
 #include "run/stop.hpp"
 
@@ -264,6 +265,156 @@ void round_digits(Digits& g, int n) {
   }
 }
 
+// The fast path of rounding: a (positive, normal) value times 10^s, computed
+// in extended precision and rounded to a whole number with halves away from
+// zero. The product is off by at most a few units in the last place of a
+// long double, far less than a 23-digit near-tie could hide; so whenever it
+// lies farther than that from a half, both sides agree on the rounding, and
+// otherwise (and for scales without an exact power of ten, or results too
+// large) false sends the value the exact way.
+bool scaled_round(double v, int s, std::uint64_t& n) {
+  static constexpr long double kPow10[] = {
+      1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+      1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+      1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+  if (s < -27 || s > 27) return false;
+  const long double y = s >= 0 ? (long double)v * kPow10[s] : (long double)v / kPow10[-s];
+  if (!(y < 1e18L)) return false;
+  const auto whole = std::uint64_t(y);
+  const long double frac = y - (long double)whole;  // exact
+  const long double half = frac - 0.5L;
+  const long double margin = y * (8 * std::numeric_limits<long double>::epsilon());
+  if (half <= margin && -half <= margin) return false;
+  n = whole + (half > 0 ? 1 : 0);
+  return true;
+}
+
+// Decimal exponent of a positive normal v, or one less: floor(log2 v) times
+// log10 2, rounded down.
+int decimal_exponent_below(double v) { return (std::ilogb(v) * 78913) >> 18; }
+
+}  // namespace
+
+namespace {
+
+constexpr std::uint64_t kTen[] = {1ULL,
+                                  10ULL,
+                                  100ULL,
+                                  1000ULL,
+                                  10000ULL,
+                                  100000ULL,
+                                  1000000ULL,
+                                  10000000ULL,
+                                  100000000ULL,
+                                  1000000000ULL,
+                                  10000000000ULL,
+                                  100000000000ULL,
+                                  1000000000000ULL,
+                                  10000000000000ULL,
+                                  100000000000000ULL,
+                                  1000000000000000ULL,
+                                  10000000000000000ULL,
+                                  100000000000000000ULL,
+                                  1000000000000000000ULL};
+
+// Writes the decimal digits of n, at least `min` of them (zeros in front),
+// so that they end just before `end`; returns where they begin.
+char* digits_before(char* end, std::uint64_t n, int min) {
+  char* p = end;
+  do {
+    *--p = char('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  while (end - p < min) *--p = '0';
+  return p;
+}
+
+// The text of n characters right-justified in w columns, or w asterisks.
+void put_field(std::string& out, const char* text, int n, int w) {
+  if (n > w) {
+    fill(out, w, '*');
+    return;
+  }
+  fill(out, w - n, ' ');
+  out.append(text, std::size_t(n));
+}
+
+// fW.D the fast way (see scaled_round); false when the value must go the
+// exact way.
+bool fast_f(std::string& out, double v, int w, int d, int k) {
+  const double a = std::fabs(v);
+  std::uint64_t whole = 0;
+  if (d > 30 || !scaled_round(a, a != 0 ? k + d : d, whole)) return false;
+  char tmp[64];
+  char* const end = tmp + sizeof tmp;
+  // the integer digits (at least the one zero) and the d decimals
+  char* p = digits_before(end, whole, d + 1);
+  int ilen = int(end - p) - d;
+  const bool neg = std::signbit(v);
+  int len = int(neg) + ilen + 1 + d;
+  if (len > w && ilen == 1 && *p == '0' && len - 1 <= w) {
+    ++p;  // the leading zero alone does not fit: drop it
+    --ilen;
+    --len;
+  }
+  if (len > w) {
+    fill(out, w, '*');
+    return true;
+  }
+  char buf[72];
+  int n = 0;
+  if (neg) buf[n++] = '-';
+  std::memcpy(buf + n, p, std::size_t(ilen));
+  n += ilen;
+  buf[n++] = '.';
+  std::memcpy(buf + n, p + ilen, std::size_t(d));
+  n += d;
+  put_field(out, buf, n, w);
+  return true;
+}
+
+// eW.D under scale factor 1 the fast way; false when the value must go the
+// exact way.
+bool fast_e(std::string& out, double v, int w, int d) {
+  const double a = std::fabs(v);
+  const int sig = d + 1;
+  if (sig > 17 || !(a >= std::numeric_limits<double>::min())) return false;
+  int x = decimal_exponent_below(a);  // the printed exponent, or one less
+  std::uint64_t n = 0;
+  if (!scaled_round(a, sig - 1 - x, n)) return false;
+  if (n > kTen[sig]) {  // the estimate was one low
+    ++x;
+    if (!scaled_round(a, sig - 1 - x, n) || n > kTen[sig]) return false;
+  }
+  if (n < kTen[sig - 1]) return false;
+  if (n == kTen[sig]) {  // rounding carried into one more digit
+    n = kTen[sig - 1];
+    ++x;
+  }
+  char digits[24];
+  char* const dend = digits + sizeof digits;
+  const char* p = digits_before(dend, n, sig);
+  char buf[40];
+  int m = 0;
+  if (std::signbit(v)) buf[m++] = '-';
+  buf[m++] = p[0];
+  buf[m++] = '.';
+  std::memcpy(buf + m, p + 1, std::size_t(d));
+  m += d;
+  const int ax = x < 0 ? -x : x;
+  if (ax <= 99) {
+    buf[m++] = 'E';
+    buf[m++] = x < 0 ? '-' : '+';
+  } else {
+    buf[m++] = x < 0 ? '-' : '+';
+    buf[m++] = char('0' + ax / 100);
+  }
+  buf[m++] = char('0' + ax / 10 % 10);
+  buf[m++] = char('0' + ax % 10);
+  put_field(out, buf, m, w);
+  return true;
+}
+
 }  // namespace
 
 void put_f(std::string& out, double v, int w, int d, int k) {
@@ -271,10 +422,11 @@ void put_f(std::string& out, double v, int w, int d, int k) {
     put_nonfinite(out, v, w);
     return;
   }
+  if (fast_f(out, v, w, d, k)) return;
   Digits g;
+  // Keep the integer digits and d decimals (of the value times 10^k).
   to_digits(v, g);
   if (v != 0) g.exp += k;
-  // Keep the integer digits and d decimals.
   round_digits(g, g.exp + d);
   char buf[400];
   int n = 0;
@@ -306,9 +458,10 @@ void put_e(std::string& out, double v, int w, int d, int k) {
     put_nonfinite(out, v, w);
     return;
   }
+  if (k == 1 && fast_e(out, v, w, d)) return;
   Digits g;
-  to_digits(v, g);
   const int sig = k > 0 ? d + 1 : d + k;
+  to_digits(v, g);
   round_digits(g, sig);
   const int x = v == 0 ? 0 : g.exp - k;  // printed exponent
   char buf[64];
@@ -551,15 +704,23 @@ Writer& Writer::operator<<(std::int32_t v) {
 Writer& Writer::operator<<(double v) {
   if (!f_) mismatch("real item in a free-format write");
   const Format::Node& n = data_node();
-  num.clear();
+  if (n.op != Op::F && n.op != Op::E) mismatch("real item under a non-real edit descriptor");
+  // Usually the field goes at the end of the record: straight in; after a
+  // move (x or t) it is made aside and placed.
+  const bool at_end = rec_->size() == recstart_ + std::size_t(pos_);
+  std::string& to = at_end ? *rec_ : num;
+  const std::size_t before = at_end ? to.size() : 0;
+  if (!at_end) num.clear();
   if (n.op == Op::F) {
-    put_f(num, v, n.w, n.d, scale_);
-  } else if (n.op == Op::E) {
-    put_e(num, v, n.w, n.d, scale_);
+    put_f(to, v, n.w, n.d, scale_);
   } else {
-    mismatch("real item under a non-real edit descriptor");
+    put_e(to, v, n.w, n.d, scale_);
   }
-  std::memcpy(place(int(num.size())), num.data(), num.size());
+  if (at_end) {
+    pos_ += int(to.size() - before);
+  } else {
+    std::memcpy(place(int(num.size())), num.data(), num.size());
+  }
   consumed();
   return *this;
 }

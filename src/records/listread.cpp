@@ -13,7 +13,15 @@ namespace voxa::rec {
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-bool is_sep(char c) { return is_blank(c) || c == ',' || c == ';' || c == '/'; }
+// A value ends at a blank, tab, comma, semicolon or slash (a table, since
+// every character of a value is tested).
+constexpr struct SepTable {
+  bool t[256] = {};
+  constexpr SepTable() {
+    for (unsigned char c : {' ', '\t', '\r', ',', ';', '/'}) t[c] = true;
+  }
+} kSep;
+bool is_sep(char c) { return kSep.t[static_cast<unsigned char>(c)]; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
@@ -44,9 +52,72 @@ bool convert_int(std::string_view t, std::int32_t& v) {
   return true;
 }
 
+// The common case of a real at p: at most 19 significant digits and a
+// decimal exponent within 22 of them, where one multiplication or division
+// of two exact doubles gives the correctly rounded value. Returns the end of
+// the number (the caller checks what follows it), or nullptr for anything
+// else, which the general route then reads or refuses. v is set only on
+// success.
+const char* fast_real(const char* p, const char* const end, double& v) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  bool neg = false;
+  if (p < end && (*p == '+' || *p == '-')) neg = *p++ == '-';
+  const char* const start = p;
+  while (p < end && *p == '0') ++p;  // leading zeros carry nothing
+  std::uint64_t m = 0;
+  const char* q = p;
+  for (; q < end && unsigned(*q - '0') < 10; ++q) m = m * 10 + unsigned(*q - '0');
+  int nd = int(q - p);  // significant digits in m
+  int dexp = 0;         // decimal exponent of the last digit in m
+  bool any = q > start;
+  p = q;
+  if (p < end && *p == '.') {
+    const char* const frac = ++p;
+    if (nd == 0) {
+      while (p < end && *p == '0') ++p;  // zeros after the point, before any digit
+    }
+    q = p;
+    for (; q < end && unsigned(*q - '0') < 10; ++q) m = m * 10 + unsigned(*q - '0');
+    nd += int(q - p);
+    dexp = -int(q - frac);
+    any = any || q > frac;
+    p = q;
+  }
+  if (!any || nd > 19) return nullptr;
+  int e = 0;
+  if (p < end) {
+    const char c = *p;
+    if (c == 'e' || c == 'E' || c == 'd' || c == 'D' || c == '+' || c == '-') {
+      if (c != '+' && c != '-') ++p;
+      bool eneg = false;
+      if (p < end && (*p == '+' || *p == '-')) eneg = *p++ == '-';
+      q = p;
+      for (; q < end && unsigned(*q - '0') < 10 && q - p < 6; ++q) e = e * 10 + (*q - '0');
+      if (q == p || (q < end && unsigned(*q - '0') < 10)) return nullptr;  // none, or too many
+      p = q;
+      if (eneg) e = -e;
+    }
+  }
+  double x = 0;
+  if (m != 0) {
+    const int e10 = dexp + e;
+    if (m > (std::uint64_t(1) << 53) || e10 < -22 || e10 > 22) return nullptr;
+    x = e10 < 0 ? double(m) / kPow10[-e10] : double(m) * kPow10[e10];
+  }
+  v = neg ? -x : x;
+  return p;
+}
+
 // Real: optional sign, digits with an optional point, an optional exponent
 // introduced by e, E, d, D or by a sign alone; or Inf, Infinity, NaN.
 bool convert_real(std::string_view t, double& v) {
+  double quick = 0;
+  if (fast_real(t.data(), t.data() + t.size(), quick) == t.data() + t.size()) {
+    v = quick;
+    return true;
+  }
   std::size_t i = 0;
   bool neg = false;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
@@ -252,6 +323,29 @@ Status ListReader::operator()(std::int32_t& v) {
 }
 
 Status ListReader::operator()(double& v) {
+  // A plain number as the next value (after blanks and at most one comma or
+  // semicolon that ends the previous value) is read in one pass; anything
+  // else takes the general route, which starts again from the same place.
+  if (status_ == Status::ok && !slash_ && repeat_left_ == 0) {
+    const char* const b = rec_.data();
+    const char* const e = b + rec_.size();
+    const char* p = b + pos_;
+    while (p < e && is_blank(*p)) ++p;
+    if (p < e && (*p == ',' || *p == ';') && after_value_) {
+      ++p;
+      while (p < e && is_blank(*p)) ++p;
+    }
+    if (p < e && !is_sep(*p)) {
+      double x = 0;
+      const char* end = fast_real(p, e, x);
+      if (end && (end == e || is_sep(*end))) {
+        pos_ = std::size_t(end - b);
+        after_value_ = true;
+        v = x;
+        return Status::ok;
+      }
+    }
+  }
   return item([&](std::string_view t, bool quoted) { return !quoted && convert_real(t, v); });
 }
 

@@ -104,6 +104,13 @@ TEST(ListRead, FromATextBuffer) {
       {"Inf -Infinity nan +INF INFINITY", {R0, R0, R0, R0, R0}, Status::ok,
        {kInf, -kInf, kNaN, kInf, kInf}},
       {"1e400 -1e400 1e-400", {R0, R0, R0}, Status::ok, {kInf, -kInf, 0.0}},
+      // correctly rounded, long and short, at the ends of the range
+      {"0.1 -0 4.9e-324 1.7976931348623157e308", {R0, R0, R0, R0}, Status::ok,
+       {0.1, -0.0, 4.9e-324, 1.7976931348623157e308}},
+      {"123456789012345678901234567890 0.000000000000000000000000000001", {R0, R0}, Status::ok,
+       {1.2345678901234568e29, 1e-30}},
+      {"3.14159265358979323846264338327950288 9007199254740993 0.30000000000000004441",
+       {R0, R0, R0}, Status::ok, {3.141592653589793, 9007199254740992.0, 0.30000000000000004}},
       {"1.5x", {R0}, Status::error, {R0}},
       {"abc", {R0}, Status::error, {R0}},
       {"+ 1", {R0}, Status::error, {R0}},
