@@ -80,7 +80,7 @@ void prolog(Eps& e) {
   e.line("/l { lineto } bind def");
   e.line("/sc { setrgbcolor } bind def");
   e.line("/st { stroke } bind def");
-  e.line("/dt { newpath 1.1 0 360 arc fill } bind def");
+  e.line("/dt { newpath 0.9 0 360 arc fill } bind def");
   e.line("/cs { dup stringwidth pop 2 div neg 0 rmoveto show } bind def");
   e.line("/rs { dup stringwidth pop neg 0 rmoveto show } bind def");
   e.line("/Helvetica findfont 10 scalefont setfont");
@@ -196,12 +196,12 @@ std::string make_graph(const Spectrum& sp, const std::string& title) {
   e.line("% difference");
   e.line("0 0.5 0 sc 0.9 setlinewidth [4 2] 0 setdash");
   curve(e, mp, sp.energy, sp.diff);
-  e.line("% measured");
-  e.line("[] 0 setdash 0 0 0 sc");
-  dots(e, mp, sp.energy, sp.measured);
   e.line("% fit");
-  e.line("1 0 0 sc 1.2 setlinewidth");
+  e.line("[] 0 setdash 1 0 0 sc 1.2 setlinewidth");
   curve(e, mp, sp.energy, sp.fit);
+  e.line("% measured, over the fit");
+  e.line("0 0 0 sc");
+  dots(e, mp, sp.energy, sp.measured);
   e.line("gr");
   if (sp.energy.empty()) e.line("305 176 m (no data) cs");
 
