@@ -5,7 +5,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= 2
 
-.PHONY: all build build-asan demo test test-release test-asan clean
+.PHONY: all build build-asan build-fuzz fuzz-smoke demo test test-release test-asan clean
 
 all: build
 
@@ -28,5 +28,19 @@ test-asan: build-asan
 
 test: test-release test-asan
 
+# libFuzzer programs (clang++, AddressSanitizer, UndefinedBehaviorSanitizer)
+# and a short run of each from its committed corpus, about a minute in all.
+# A longer run of one target: fuzz/run.sh build-fuzz 600 parse0
+FUZZ_BUILD ?= build-fuzz
+FUZZ_TARGETS ?= list_read format parse0 wrinput file_read_model
+FUZZ_SECS ?= 12
+
+build-fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOXA_FUZZ=ON -DVOXA_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzz_all
+
+fuzz-smoke: build-fuzz
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECS) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

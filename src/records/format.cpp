@@ -428,7 +428,14 @@ void put_f(std::string& out, double v, int w, int d, int k) {
   to_digits(v, g);
   if (v != 0) g.exp += k;
   round_digits(g, g.exp + d);
-  char buf[400];
+  // a field wider than any literal of the program uses gets a buffer of its own
+  char small[400];
+  std::string big;
+  char* buf = small;
+  if (d + 340 > int(sizeof small)) {
+    big.resize(std::size_t(d) + 340);
+    buf = big.data();
+  }
   int n = 0;
   if (std::signbit(v)) buf[n++] = '-';
   const int ilen = g.exp > 0 ? g.exp : 0;  // integer digits
@@ -464,20 +471,33 @@ void put_e(std::string& out, double v, int w, int d, int k) {
   to_digits(v, g);
   round_digits(g, sig);
   const int x = v == 0 ? 0 : g.exp - k;  // printed exponent
-  char buf[64];
+  const int ax = x < 0 ? -x : x;
+  if (ax > 999) {  // no room for the exponent
+    fill(out, w, '*');
+    return;
+  }
+  // a field wider than any literal of the program uses gets a buffer of its own
+  char small[64];
+  std::string big;
+  char* buf = small;
+  const int need = 8 + (k > 0 ? k : -k) + (sig > 0 ? sig : 0);
+  if (need > int(sizeof small)) {
+    big.resize(std::size_t(need));
+    buf = big.data();
+  }
+  auto digit = [&](int i) { return (i >= 0 && i < 23) ? g.d[i] : '0'; };
   int n = 0;
   if (std::signbit(v)) buf[n++] = '-';
   if (k > 0) {
-    for (int i = 0; i < k; ++i) buf[n++] = g.d[i];
+    for (int i = 0; i < k; ++i) buf[n++] = digit(i);
     buf[n++] = '.';
-    for (int i = k; i < sig; ++i) buf[n++] = g.d[i];
+    for (int i = k; i < sig; ++i) buf[n++] = digit(i);
   } else {
     buf[n++] = '0';
     buf[n++] = '.';
     for (int i = 0; i < -k; ++i) buf[n++] = '0';
-    for (int i = 0; i < sig; ++i) buf[n++] = g.d[i];
+    for (int i = 0; i < sig; ++i) buf[n++] = digit(i);
   }
-  const int ax = x < 0 ? -x : x;
   if (ax <= 99) {
     buf[n++] = 'E';
     buf[n++] = x < 0 ? '-' : '+';
