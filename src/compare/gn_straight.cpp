@@ -1,7 +1,89 @@
-// Placeholder until this part is built.
-#include "run/stop.hpp"
+// The comparison of one measured spectrum with its fit spectrum: the
+// least-squares theory factor, the misfit, "pspect" and the summary lines.
+// The sums, the factor and the rms values are single precision.
+#include <cmath>
+#include <vector>
+
 #include "compare/compare.hpp"
+#include "compare/funcalc.hpp"
+#include "records/files.hpp"
 
 namespace voxa {
-double gn_straight(Spectr&, std::span<double>, std::int32_t) { runtime_error("gn_straight", "not built yet"); }
+
+namespace {
+
+// One step of a single-precision sum: the term and the addition in double,
+// the result rounded to single precision.
+inline void add(float& sum, double term) { sum = float(double(sum) + term); }
+
+// 64-bit square root of the 64-bit product, rounded to single precision.
+inline float rms(double de, float sum) { return float(std::sqrt(de * double(sum))); }
+
+Vec<double> fit_settings(const Spectr& self) {
+  Vec<double> aa(self.nmod + 4);
+  const bool gap = self.fitpar(4) > 0;
+  aa(1) = gap ? self.yexp(1) : 0.0;
+  aa(2) = gap ? self.yexp(self.nt) : 0.0;
+  aa(3) = self.fitpar(1);
+  aa(4) = self.fitpar(4);
+  for (std::int32_t k = 1; k <= self.nmod; ++k) aa(4 + k) = self.wgt(1, k);
+  return aa;
+}
+
+void summary(float rmsfit, float rmsexp, float rmsth, float thfac, const Vec<double>& aa) {
+  static const rec::Format Fhead("(8x,9a)");
+  static const rec::Format Fline("(a,4f8.4,1x,19f8.4)");
+  // More than 19 settings continue on further lines of 19, indented.
+  static const rec::Format Flong("(a,4f8.4,1x,19f8.4/(40x,19f8.4))");
+  rec::out(Fhead) << "rms-fit rms-exp  rms-th  th-fac"
+                  << "   bg(0)   bg(e) instr-br gap-bgr  scale_m";
+  rec::out(aa.size() > 19 ? Flong : Fline)
+      << "opt_fun" << double(rmsfit) << double(rmsexp) << double(rmsth) << double(thfac)
+      << std::span<const double>(aa.data(), std::size_t(aa.size()));
+}
+
+}  // namespace
+
+double gn_straight(Spectr& self, std::span<double> work, std::int32_t iprint) {
+  const std::int32_t nt = self.nt;
+  const Vec<double> aa = fit_settings(self);
+  Vec<double> b_spec(self.mlo, self.mhi, 0.0);
+  std::span<double> y = work.first(std::size_t(nt));
+  funcalc(self.ymod, self.nmarg, self.nmod, self.de, nt, aa, y, b_spec);
+
+  float s_ff = 0, s_ef = 0;
+  for (std::int32_t i = 1; i <= nt; ++i) {
+    add(s_ff, y[i - 1] * y[i - 1]);
+    add(s_ef, self.yexp(i) * y[i - 1]);
+  }
+  const float thfac = s_ef / s_ff;
+
+  std::vector<double> d(static_cast<std::size_t>(nt));
+  float s_dd = 0;
+  for (std::int32_t i = 1; i <= nt; ++i) {
+    y[i - 1] = y[i - 1] * double(thfac);
+    d[i - 1] = y[i - 1] - self.yexp(i);
+    add(s_dd, d[i - 1] * d[i - 1]);
+  }
+  const float rmsfit = rms(self.de, s_dd);
+
+  static const rec::Format Fp("(f10.3,1p,9e14.3)");
+  float s_yy = 0, s_ee = 0;
+  {
+    rec::OutFile pspect("pspect");
+    double e = self.e1;
+    for (std::int32_t i = 1; i <= nt; ++i) {
+      pspect.write(Fp) << e << y[i - 1] << d[i - 1] << self.yexp(i);
+      add(s_yy, y[i - 1] * y[i - 1]);
+      add(s_ee, self.yexp(i) * self.yexp(i));
+      e += self.de;
+    }
+  }
+  const float rmsth = rms(self.de, s_yy);
+  const float rmsexp = rms(self.de, s_ee);
+
+  if (iprint > 0) summary(rmsfit, rmsexp, rmsth, thfac, aa);
+  return double(rmsfit);
+}
+
 }  // namespace voxa

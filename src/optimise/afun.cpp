@@ -1,7 +1,65 @@
-// Placeholder until this part is built.
-#include "run/stop.hpp"
+// The objective function: bound penalty plus the misfits of all spectra.
+// Keeps the best value since the reference evaluation and rewrites the
+// best-result log whenever it strictly improves; reporting evaluations keep
+// every fitted spectrum, draw the plot sheet and write one console line.
+#include "optimise/afun_state.hpp"
+#include "optimise/inp_lo.hpp"
 #include "optimise/optimise.hpp"
+#include "plot/plot.hpp"
+#include "records/files.hpp"
+#include "run/shell.hpp"
+#include "spectra/spectra.hpp"
 
 namespace voxa {
-void afun(double&, std::span<const double>, std::int32_t) { runtime_error("afun", "not built yet"); }
+
+namespace {
+
+// Keeps the fitted spectrum of spectrum i as p101, p102, ...
+void keep_fitted(std::int32_t i) {
+  static const rec::Format Fname("(a,i3)");
+  static const rec::Format Fcmd("(9a)");
+  rec::TextBuffer name(4);
+  rec::Writer(Fname, name) << "p" << i + 100;
+  rec::TextBuffer cmd(80);
+  rec::Writer(Fcmd, cmd) << "cp pspect " << name.text();
+  shell(cmd.text());
+}
+
+}  // namespace
+
+void afun(double& value, std::span<const double> x, std::int32_t iprint) {
+  AfunState& st = afun_state;
+  double pen = 0;
+  std::int32_t hard = 0;
+  penalty(pen, hard, x);
+
+  double ymax = 0;
+  if (hard == 1) {
+    // At or beyond a hard bound: worse than the reference by at least 1,
+    // without running the model.
+    value = pen + st.yfun0;
+  } else {
+    value = pen;
+    for (std::int32_t i = 1; i <= sd.nspec; ++i) {
+      double misfit = 0;
+      eval_spectr(sd.spect(i), misfit, x, iprint, i);
+      value += misfit;
+      if (misfit > ymax) ymax = misfit;
+      if (iprint > 0) keep_fitted(i);
+    }
+  }
+
+  if (iprint > 0) mk_plots();
+  if (iprint == 1) st.yfun0 = value;
+  if (iprint > 0) {
+    static const rec::Format F("(a,i3,4f15.7)");
+    rec::out(F) << "afun=" << iprint << value << pen;
+  }
+  if (iprint == 1) st.yfunm = value;
+  if (value < st.yfunm || iprint == 1) {
+    st.yfunm = value;
+    write_inp_lo(value, ymax, x);
+  }
+}
+
 }  // namespace voxa

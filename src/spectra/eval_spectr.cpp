@@ -1,9 +1,110 @@
-// Placeholder until this part is built.
-#include "run/stop.hpp"
+// The evaluation cycle of one spectrum: per template, the model input, the
+// model program run (or the reuse of a result that an earlier spectrum of
+// the same evaluation archived for the same template), the model spectrum;
+// then the comparison fit.
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "compare/compare.hpp"
+#include "model/model.hpp"
+#include "records/files.hpp"
+#include "run/shell.hpp"
+#include "spectra/archive.hpp"
 #include "spectra/spectra.hpp"
 
 namespace voxa {
-void eval_spectr(Spectr&, double&, std::span<const double>, std::int32_t, std::int32_t) {
-  runtime_error("eval_spectr", "not built yet");
+
+namespace {
+
+constexpr std::size_t kCommand = 120;
+
+bool file_exists(std::string_view name) {
+  struct stat st {};
+  return ::stat(std::string(name).c_str(), &st) == 0;
 }
+
+// A command line in a 120-character buffer, passed whole with its trailing
+// blanks.
+std::string command(std::string_view verb, std::string_view word, std::string_view tail = {}) {
+  static const rec::Format F("(9a)");
+  rec::TextBuffer buf(kCommand);
+  rec::Writer(F, buf) << verb << shell_word(word) << tail;
+  return buf.text();
+}
+
+void echo(const rec::Format& f, const std::string& cmd) { rec::out(f) << cmd; }
+
+// Copies the t_ archive of the lowest-numbered earlier spectrum that has one
+// for template i to "mspect". Returns whether one was found.
+bool reuse_archive(const Spectr& self, std::int32_t i, std::int32_t iprint, std::int32_t ispec) {
+  static const rec::Format Fblank_a("(/a)");
+  for (std::int32_t j = 1; j <= ispec - 1; ++j) {
+    const std::string name = archive_name("t_", j, i, self.tmpl(i));
+    const std::string_view trimmed = rec::trim_right(name);
+    if (!file_exists(trimmed)) continue;
+    const std::string cmd = command("cp ", trimmed, " mspect");
+    if (iprint == 1) echo(Fblank_a, cmd);
+    shell(cmd);
+    return true;
+  }
+  return false;
+}
+
+void run_model(std::int32_t iprint) {
+  if (iprint > 0) {
+    shell("echo GSanalyze >> INPUT");
+    shell("echo \"QNprint 21\" >> INPUT");
+  }
+  shell("kelvor  > log_kelvor");
+  shell("cp spect*  mspect");
+}
+
+// Reporting evaluations: the template listing (reference evaluation only),
+// the size of the model spectrum, and copies of the model log and result.
+void report(const Spectr& self, std::int32_t i, double rms, bool ran, std::int32_t iprint,
+            std::int32_t ispec) {
+  static const rec::Format Fa("(a)");
+  static const rec::Format Fblank_a("(/a)");
+  static const rec::Format Frms("(a,1p,e12.4,a,e12.4,2x,a)");
+  const std::string& tmpl = self.tmpl(i);
+  if (iprint == 1 && ran) {
+    const std::string cmd = command("cat ", tmpl);
+    echo(Fblank_a, cmd);
+    shell(cmd);
+  }
+  const double multiplier = self.inorm(i) != 0 ? 1 / rms : 1.0;
+  rec::out(Frms) << "  RMS" << rms << "  multiplier" << multiplier << tmpl;
+  if (ran) {
+    static const char* const kCopies[2][2] = {{"cp log_kelvor ", "u_"}, {"cp spect* ", "s_"}};
+    for (const auto& [verb, prefix] : kCopies) {
+      const std::string cmd = command(verb, archive_name(prefix, ispec, i, tmpl));
+      echo(Fa, cmd);
+      shell(cmd);
+    }
+  }
+}
+
+}  // namespace
+
+void eval_spectr(Spectr& self, double& misfit, std::span<const double> x, std::int32_t iprint,
+                 std::int32_t ispec) {
+  for (std::int32_t i = 1; i <= self.nmod; ++i) {
+    wrinput(self.tmpl(i), self.emin, self.emax, self.ntot, x);
+    shell("rm spect* > /dev/null 2>&1");
+    const bool ran = !reuse_archive(self, i, iprint, ispec);
+    if (ran) run_model(iprint);
+
+    double rms = 0;
+    file_read_model(self.ymod.col(i), self.ntot, self.de, self.mskip, rms, self.inorm(i));
+    if (iprint > 0) report(self, i, rms, ran, iprint, ispec);
+
+    if (ran) shell(command("mv spect* ", archive_name("t_", ispec, i, self.tmpl(i))));
+  }
+
+  std::vector<double> work(std::size_t(self.nt > 0 ? self.nt : 0));
+  misfit = gn_straight(self, work, iprint);
+}
+
 }  // namespace voxa

@@ -1,0 +1,96 @@
+#include "compare/funcalc.hpp"
+
+#include <cmath>
+#include <initializer_list>
+
+#include "records/files.hpp"
+
+namespace voxa {
+
+namespace {
+
+// The comparison trace file: created by the first trace line of a run and
+// kept open to the end (never destroyed, so that it outlives every stop).
+void trace(std::int32_t g, std::int32_t nt, std::int32_t mhi, std::initializer_list<double> v) {
+  static const rec::Format F("(3i5,9f15.6)");
+  static rec::OutFile* const file = new rec::OutFile("gn_trace");
+  auto w = file->write(F);
+  w << g << nt << mhi;
+  for (double x : v) w << x;
+}
+
+// Gap in mesh points, truncated towards zero. Any gap wider than the mesh
+// acts the same, so a huge one is held at a size that still fits.
+std::int32_t gap_points(double gap, double de) {
+  const double g = gap / de;
+  return g < 1e9 ? std::int32_t(g) : std::int32_t(1000000000);
+}
+
+// Adds the integrated background that makes the rise of S from point 1 to
+// point nt the measured one; leaves S alone when that needs a negative
+// factor or there is nothing to integrate. Every outcome leaves a trace line
+// (a not-a-number integral leaves none: it is neither above nor below 0).
+void gap_background(Vec<double>& s, Vec<double>& b, std::int32_t nt, double de, double gap,
+                    double bg0, double bge) {
+  const std::int32_t mlo = s.lo(), mhi = s.hi();
+  const std::int32_t g = gap_points(gap, de);
+  double run = 0;
+  for (std::int32_t r = mlo; r <= mhi; ++r) {
+    if (r - g >= mlo) run += de * s(r - g);
+    b(r) = run;
+  }
+  if (b(nt) <= 0) trace(g, nt, mhi, {b(nt)});
+  if (!(b(nt) > 0)) return;
+  const double f = (bge - s(nt) - bg0 + s(1)) / b(nt);
+  if (f < 0) {
+    trace(g, nt, mhi, {b(nt), f, bg0, bge});
+    return;
+  }
+  for (std::int32_t r = mlo; r <= mhi; ++r) {
+    b(r) = f * b(r);
+    s(r) = s(r) + b(r);
+  }
+  trace(g, nt, mhi, {b(nt), f, bg0, bge, s(mlo), s(mhi)});
+}
+
+// Unnormalised Gaussian kernel of standard deviation sigma over plus or
+// minus nmarg rows, with single-precision coefficients and weights.
+void broaden(const Vec<double>& s, std::span<double> y, std::int32_t nmarg, double de,
+             double sigma) {
+  const float c1 = float(de / (2.5066282746310002 * sigma));
+  const float c2 = float(1 / (2 * sigma * sigma));
+  for (std::int32_t j = -nmarg; j <= nmarg; ++j) {
+    const double jde = j * de;
+    const float w = float(std::exp(-(jde * jde) * double(c2)) * double(c1));
+    for (std::size_t i = 1; i <= y.size(); ++i) y[i - 1] += double(w) * s(std::int32_t(i) + j);
+  }
+}
+
+}  // namespace
+
+void funcalc(const Mat<double>& ymod, std::int32_t nmarg, std::int32_t nmod, double de,
+             std::int32_t nt, const Vec<double>& aa, std::span<double> y, Vec<double>& b_spec) {
+  const std::int32_t mlo = 1 - nmarg, mhi = nt + nmarg;
+  const double bg0 = aa(1), bge = aa(2), sigma = aa(3), gap = aa(4);
+
+  Vec<double> s(mlo, mhi, 0.0);
+  for (std::int32_t k = 1; k <= nmod; ++k) {
+    const double w = aa(4 + k);
+    for (std::int32_t r = mlo; r <= mhi; ++r) s(r) += w * ymod(r, k);
+  }
+
+  if (gap > 0) {
+    gap_background(s, b_spec, nt, de, gap, bg0, bge);
+    for (double& v : y) v = bg0 - s(1);
+  } else {
+    for (double& v : y) v = 0;
+  }
+
+  if (sigma > 0) {
+    broaden(s, y, nmarg, de, sigma);
+  } else {
+    for (std::size_t i = 1; i <= y.size(); ++i) y[i - 1] += s(std::int32_t(i));
+  }
+}
+
+}  // namespace voxa

@@ -1,0 +1,17 @@
+#pragma once
+// The fit spectrum before scaling: the weighted template sum with the gap
+// background and the Gaussian broadening.
+#include <cstdint>
+#include <span>
+
+#include "run/arrays.hpp"
+
+namespace voxa {
+
+// aa: bg(0), bg(e), instr-br, gap-bgr, then one scale_m per template.
+// ymod has the rows 1 - nmarg to nt + nmarg. Fills y (nt values) and
+// b_spec (rows 1 - nmarg to nt + nmarg, the gap background).
+void funcalc(const Mat<double>& ymod, std::int32_t nmarg, std::int32_t nmod, double de,
+             std::int32_t nt, const Vec<double>& aa, std::span<double> y, Vec<double>& b_spec);
+
+}  // namespace voxa

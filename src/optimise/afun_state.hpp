@@ -1,0 +1,16 @@
+#pragma once
+// What the objective function keeps from one evaluation to the next.
+
+namespace voxa {
+
+struct AfunState {
+  double yfun0 = 0;  // value of the last reference evaluation (iprint 1)
+  double yfunm = 0;  // lowest value since then, that evaluation included
+};
+
+inline AfunState afun_state;
+
+// Back to the state at program start (for tests).
+inline void reset_afun_state() { afun_state = AfunState{}; }
+
+}  // namespace voxa
