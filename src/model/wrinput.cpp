@@ -54,9 +54,9 @@ std::string substitute(const std::string& line, std::span<const double> x) {
     double v = symbol_value(std::string_view(line).substr(std::size_t(i), 4), line, x);
     if (i > 1 && line[std::size_t(i - 2)] == '-') v = -v;
     const int k = i > 1 ? i - 1 : 1;
+    // Source columns s to k - 1 (none when k - 1 is below s).
     const std::string_view src =
-        k - 1 >= s ? std::string_view(line).substr(std::size_t(s - 1), std::size_t(k - s))
-                   : std::string_view();
+        std::string_view(line).substr(std::size_t(s - 1), std::size_t(k > s ? k - s : 0));
     put_piece(out, o, src, v);
     o += (i - s) + 8;
     i += 5;

@@ -27,7 +27,7 @@ bool file_exists(std::string_view name) {
 
 // A command line in a 120-character buffer, passed whole with its trailing
 // blanks.
-std::string command(std::string_view verb, std::string_view word, std::string_view tail = {}) {
+std::string command(std::string_view verb, std::string_view word, std::string_view tail = "") {
   static const rec::Format F("(9a)");
   rec::TextBuffer buf(kCommand);
   rec::Writer(F, buf) << verb << shell_word(word) << tail;

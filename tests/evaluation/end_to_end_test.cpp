@@ -42,8 +42,9 @@ class EndToEnd : public WorkDir {
     fs::create_directory("wrap");
     spit("wrap/kelvor", "#!/bin/sh\necho run >> kelvor_runs\nexec '" VOXA_STANDINS "/kelvor'\n");
     fs::permissions("wrap/kelvor", fs::perms::owner_all);
-    const std::string cmd = "PATH='" + (dir_ / "wrap").string() + ":" VOXA_STANDINS ":'\"$PATH\" '" VOXA_BIN
-                            "' > stdout.txt 2> stderr.txt";
+    std::string cmd = "PATH='";
+    cmd += (dir_ / "wrap").string() + ":" VOXA_STANDINS ":'\"$PATH\" '" VOXA_BIN "'";
+    cmd += " > stdout.txt 2> stderr.txt";
     const int rc = std::system(cmd.c_str());
     Outcome r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp("stdout.txt"), slurp("stderr.txt")};
     fs::remove("stdout.txt");

@@ -24,6 +24,8 @@ const char* const kEcho1 = "echo GSanalyze >> INPUT";
 const char* const kEcho2 = "echo \"QNprint 21\" >> INPUT";
 const char* const kKelvor = "kelvor  > log_kelvor";
 const char* const kCopy = "cp spect*  mspect";
+const std::string kHeader =
+    "        rms-fit rms-exp  rms-th  th-fac   bg(0)   bg(e) instr-br gap-bgr  scale_m\n";
 const std::string kSummary =
     "        rms-fit rms-exp  rms-th  th-fac   bg(0)   bg(e) instr-br gap-bgr  scale_m\n"
     "opt_fun  0.0000  1.0000  1.0000  1.0000   0.0000  0.0000  0.0000  0.0000  1.0000\n";
@@ -144,10 +146,12 @@ TEST_F(EvalCycle, FinalEvaluationCopiesWithoutListingAndReusesQuietly) {
                           kRm, kEcho1, kEcho2, kKelvor, kCopy, cmd("cp log_kelvor u_1211a.inp"),
                           cmd("cp spect* s_1211a.inp"), cmd("mv spect* t_1211a.inp"), kRm,
                           cmd("cp t_1112b.inp mspect")}));
+  // Both templates give the measured spectrum: the factor is 1/2.
   EXPECT_EQ(console, rms_line("a.inp") + cmd("cp log_kelvor u_1211a.inp") + "\n" +
                          cmd("cp spect* s_1211a.inp") + "\n" + rms_line("b.inp") +
-                         "        rms-fit rms-exp  rms-th  th-fac   bg(0)   bg(e) instr-br gap-bgr  scale_m\n"
-                         "opt_fun  0.0000  1.0000  1.0000  0.5000   0.0000  0.0000  0.0000  0.0000  1.0000  1.0000\n");
+                         kHeader +
+                         "opt_fun  0.0000  1.0000  1.0000  0.5000   0.0000  0.0000  0.0000  0.0000"
+                         "  1.0000  1.0000\n");
 }
 
 TEST_F(EvalCycle, LowestEarlierSpectrumWithTheSameTemplateNumberWins) {
