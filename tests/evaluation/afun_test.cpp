@@ -2,6 +2,8 @@
 // "afun=" line, the reference value and the best-result log.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "evalsupport/workdir.hpp"
 #include "evaluation/command_log.hpp"
 #include "optimise/afun_state.hpp"
@@ -13,10 +15,18 @@ namespace {
 using namespace evaltest;
 using voxa::vd;
 
+// The line of a reporting evaluation's plot sheet (of no spectrum here).
+const std::string kSheet = pad("mv gtmp.ps graph.ps ; gv graph.ps &", 80) + "\n";
+
 class Afun : public WorkDir {
  protected:
   void SetUp() override {
     WorkDir::SetUp();
+    // The plot sheet of a reporting evaluation reads the fit description
+    // and starts the viewer.
+    spit("input_voxa", "");
+    old_path_ = std::getenv("PATH");
+    ::setenv("PATH", (VOXA_STANDINS ":" + old_path_).c_str(), 1);
     voxa::reset_afun_state();
     voxa::sd = voxa::SpectrData{};
     // One constant and one free variable, in that order in the list; a soft
@@ -28,6 +38,11 @@ class Afun : public WorkDir {
     vd.pmax(1) = 200;
     vd.pmaxb(1) = 201;
   }
+  void TearDown() override {
+    ::setenv("PATH", old_path_.c_str(), 1);
+    WorkDir::TearDown();
+  }
+  std::string old_path_;
   double eval(double x, int iprint, std::string* console = nullptr) {
     double value = 0;
     std::vector<double> p{x};
@@ -42,7 +57,7 @@ class Afun : public WorkDir {
 TEST_F(Afun, ReferenceEvaluationWritesLineAndLog) {
   std::string out;
   EXPECT_EQ(eval(150.25, 1, &out), 0.0);
-  EXPECT_EQ(out, "afun=  1      0.0000000      0.0000000\n");
+  EXPECT_EQ(out, kSheet + "afun=  1      0.0000000      0.0000000\n");
   EXPECT_EQ(slurp("inp_lo"),
             "# yfun =       0.0000000     1   avg     0.0000   max     0.0000\n"
             "constant SOC      0.320     2.000     3.000     4.000     5.000\n"
@@ -72,7 +87,7 @@ TEST_F(Afun, LogRewrittenOnlyOnStrictImprovementOrReference) {
   EXPECT_NE(slurp("inp_lo").find("variable 10Dq    -0.250"), std::string::npos);
 
   EXPECT_EQ(eval(-0.5, 2, &out), 0.25);  // final evaluation, worse: line only
-  EXPECT_EQ(out, "afun=  2      0.2500000      0.2500000\n");
+  EXPECT_EQ(out, kSheet + "afun=  2      0.2500000      0.2500000\n");
   EXPECT_NE(slurp("inp_lo").find("variable 10Dq    -0.250"), std::string::npos);
 
   EXPECT_EQ(eval(-0.5, 1), 0.25);  // a new reference always rewrites
@@ -100,8 +115,8 @@ TEST_F(Afun, HardBoundReferenceShowsZeroMaximum) {
   std::string out;
   EXPECT_EQ(eval(205.0, 1, &out), 1.0);
   EXPECT_EQ(out,
-            "Penalty>  1     1.000   205.000   200.000   201.000\n"
-            "afun=  1      1.0000000      1.0000000\n");
+            "Penalty>  1     1.000   205.000   200.000   201.000\n" + kSheet +
+                "afun=  1      1.0000000      1.0000000\n");
   EXPECT_EQ(lines_of(slurp("inp_lo"))[0],
             "# yfun =       1.0000000     1   avg     0.5000   max     0.0000");
 }

@@ -3,7 +3,6 @@
 // example.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -20,17 +19,6 @@ struct Outcome {
   int status;
   std::string out, err;
 };
-
-// The plot sheet is another component's business: its console lines are
-// left out of the comparison.
-std::string without_plot_lines(const std::string& text) {
-  std::string kept;
-  for (const auto& l : lines_of(text)) {
-    if (l.rfind("mv gtmp.ps graph.ps", 0) == 0 || l.rfind("Warning, ", 0) == 0) continue;
-    kept += l + "\n";
-  }
-  return kept;
-}
 
 class EndToEnd : public WorkDir {
  protected:
@@ -70,7 +58,8 @@ TEST_F(EndToEnd, SeveralSpectraThroughTheModelProgram) {
   const Outcome r = run();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "STOP all constant case done\n");
-  EXPECT_EQ(without_plot_lines(r.out), slurp(data / "expected/stdout.txt"));
+  EXPECT_EQ(r.out, slurp(data / "expected/stdout.txt"));
+  EXPECT_TRUE(fs::exists("graph.ps"));
 
   // Spectrum 2 reuses spectrum 1's result of tmpl_a.inp; tmpl_b.inp runs for
   // spectrum 2 (as its template 2) and again for spectrum 3 (its template 1).
@@ -95,7 +84,8 @@ TEST_F(EndToEnd, AllConstantExample) {
   const Outcome r = run();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "STOP all constant case done\n");
-  EXPECT_EQ(without_plot_lines(r.out), slurp(kData / "constant_stdout.txt"));
+  EXPECT_EQ(r.out, slurp(kData / "constant_stdout.txt"));
+  EXPECT_TRUE(fs::exists("graph.ps"));
   EXPECT_EQ(slurp("inp_lo"), slurp(kData / "constant_inp_lo.txt"));
   EXPECT_EQ(slurp("kelvor_runs"), "run\n");
   EXPECT_EQ(kept_results(),

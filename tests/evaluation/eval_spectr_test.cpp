@@ -47,7 +47,7 @@ class EvalCycle : public WorkDir {
          "echo fake kelvor\n");
     fs::permissions("bin/kelvor", fs::perms::owner_all);
     old_path_ = std::getenv("PATH");
-    ::setenv("PATH", ((dir_ / "bin").string() + ":" + old_path_).c_str(), 1);
+    ::setenv("PATH", ((dir_ / "bin").string() + ":" VOXA_STANDINS ":" + old_path_).c_str(), 1);
     set_tables({}, {});
     voxa::reset_afun_state();
   }
@@ -226,6 +226,7 @@ TEST_F(EvalCycle, ObjectiveKeepsEachFittedSpectrumRightAfterItsEvaluation) {
   voxa::sd.spect = Vec<Spectr>(3);
   for (int i = 1; i <= 3; ++i) voxa::sd.spect(i) = spectrum({"tm.inp"});
   voxa::sd.spect(3).yexp(2) = 0;  // spectrum 3 fits worse
+  spit("input_voxa", "");         // read by the plot sheet
   CommandLog log;
   double value = 0;
   {
@@ -237,7 +238,8 @@ TEST_F(EvalCycle, ObjectiveKeepsEachFittedSpectrumRightAfterItsEvaluation) {
       kRm, kEcho1, kEcho2, kKelvor, kCopy, cmd("cp log_kelvor u_1111tm.inp"),
       cmd("cp spect* s_1111tm.inp"), cmd("mv spect* t_1111tm.inp"), pad("cp pspect p101", 80),
       kRm, cmd("cp t_1111tm.inp mspect"), pad("cp pspect p102", 80),
-      kRm, cmd("cp t_1111tm.inp mspect"), pad("cp pspect p103", 80)};
+      kRm, cmd("cp t_1111tm.inp mspect"), pad("cp pspect p103", 80),
+      pad("mv gtmp.ps graph.ps ; gv graph.ps &", 80)};
   EXPECT_EQ(log.commands(), want);
   EXPECT_GT(value, 0.0);
   EXPECT_EQ(slurp("p101"), slurp("p102"));
