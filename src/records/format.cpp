@@ -678,6 +678,7 @@ void Writer::list_sep(bool is_char) {
 }
 
 Writer& Writer::operator<<(std::string_view s) {
+  if (s.empty()) s = std::string_view("", 0);  // memcpy needs a real pointer even for no characters
   if (!f_) {
     list_sep(true);
     std::memcpy(place(int(s.size())), s.data(), s.size());

@@ -147,6 +147,14 @@ TEST(RecordWriter, TextBufferIsPaddedToItsLength) {
   EXPECT_EQ(b.text(), "abcdefghi123");
 }
 
+TEST(RecordWriter, EmptyTextItemWithoutStorage) {
+  Capture c;
+  static const rec::Format F("(a,a,i2,a4)");
+  rec::Writer(F, c) << std::string_view{} << "x" << 5 << std::string_view{};
+  rec::Writer(c) << std::string_view{} << "y";
+  EXPECT_EQ(c.text, "x 5    \n y\n");
+}
+
 TEST(RecordWriterDeath, WritePastTheEndOfATextBuffer) {
   static const rec::Format F("(9a)");
   EXPECT_EXIT(
