@@ -36,11 +36,21 @@ std::string command(std::string_view verb, std::string_view word, std::string_vi
 
 void echo(const rec::Format& f, const std::string& cmd) { rec::out(f) << cmd; }
 
+// An archived model result holds one line per point of the model mesh it was
+// computed on; only a spectrum with the same model mesh can use it.
+bool same_model_mesh(std::int32_t j, const Spectr& self) {
+  if (j > sd.nspec) return false;
+  const Spectr& other = sd.spect(j);
+  return other.ntot == self.ntot && other.emin == self.emin && other.emax == self.emax;
+}
+
 // Copies the t_ archive of the lowest-numbered earlier spectrum that has one
-// for template i to "mspect". Returns whether one was found.
+// for template i, on the same model mesh, to "mspect". Returns whether one
+// was found.
 bool reuse_archive(const Spectr& self, std::int32_t i, std::int32_t iprint, std::int32_t ispec) {
   static const rec::Format Fblank_a("(/a)");
   for (std::int32_t j = 1; j <= ispec - 1; ++j) {
+    if (!same_model_mesh(j, self)) continue;
     const std::string name = archive_name("t_", j, i, self.tmpl(i));
     const std::string_view trimmed = rec::trim_right(name);
     if (!file_exists(trimmed)) continue;

@@ -50,6 +50,9 @@ class EvalCycle : public WorkDir {
     ::setenv("PATH", ((dir_ / "bin").string() + ":" VOXA_STANDINS ":" + old_path_).c_str(), 1);
     set_tables({}, {});
     voxa::reset_afun_state();
+    // earlier spectra on the same model mesh, whose archives may be reused
+    voxa::sd.nspec = 100;
+    voxa::sd.spect = Vec<Spectr>(100, spectrum({}));
   }
   void TearDown() override {
     ::setenv("PATH", old_path_.c_str(), 1);
@@ -171,6 +174,23 @@ TEST_F(EvalCycle, LowestEarlierSpectrumWithTheSameTemplateNumberWins) {
   // The first spectrum never looks.
   run(s, 0, 1);
   EXPECT_EQ(commands.back(), cmd("mv spect* t_1112abc"));
+}
+
+TEST_F(EvalCycle, ArchiveOfAnotherModelMeshIsNotReused) {
+  // spectrum 1 was computed on a wider mesh: its 3-line result does not fit
+  // the 2 points of this spectrum, spectrum 2's archive does
+  voxa::sd.spect(1).ntot = 3;
+  voxa::sd.spect(1).emax = 700.5;
+  spit("t_1111tm.inp", "700 9\n700.25 9\n700.5 9\n");
+  spit("t_1211tm.inp", "700 3\n700.25 4\n");
+  Spectr s = spectrum({"tm.inp"});
+  EXPECT_EQ(run(s, 0, 3), 0.0);
+  EXPECT_EQ(commands, (std::vector<std::string>{kRm, cmd("cp t_1211tm.inp mspect")}));
+
+  voxa::sd.spect(2).emin = 699.75;  // neither earlier mesh fits: the model runs
+  run(s, 0, 3);
+  EXPECT_EQ(commands,
+            (std::vector<std::string>{kRm, kKelvor, kCopy, cmd("mv spect* t_1311tm.inp")}));
 }
 
 TEST_F(EvalCycle, ArchiveNumbersFromHundredOnTakeTheDigitsTheyNeed) {
