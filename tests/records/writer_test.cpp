@@ -42,7 +42,7 @@ std::string write(const std::string& literal, const std::vector<Item>& items) {
 
 std::vector<Item> reals(int n, double first = 1.0) {
   std::vector<Item> v;
-  for (int i = 0; i < n; ++i) v.push_back(first + i);
+  for (int i = 0; i < n; ++i) v.emplace_back(std::in_place_type<double>, first + i);
   return v;
 }
 
