@@ -1,0 +1,140 @@
+#pragma once
+// Runs the real program in a working directory of its own, with the
+// stand-in programs (and, first, any fake programs of the test) on PATH,
+// under a time limit, and reports how it ended.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+inline std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+inline void spit(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+// An executable shell script.
+inline void script(const fs::path& p, const std::string& body) {
+  spit(p, "#!/bin/sh\n" + body);
+  fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                         fs::perms::others_read | fs::perms::others_exec);
+}
+
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> v;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+struct Outcome {
+  bool timed_out = false;
+  int exit_status = -1;  // when it exited
+  int signal = 0;        // when a signal ended it
+  std::string out, err;
+  double seconds = 0;
+};
+
+// A fresh folder for one test: `work` is the program's working directory,
+// `bin` holds the test's fake programs (first on PATH), the captured output
+// lies beside them.
+class Sandbox {
+ public:
+  explicit Sandbox(const std::string& name) {
+    root_ = fs::temp_directory_path() / ("voxa_e2e_" + std::to_string(::getpid()) + "_" + name);
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "work");
+    fs::create_directories(root_ / "bin");
+  }
+  ~Sandbox() {
+    std::error_code ec;
+    // folders made unreadable by a test must become removable again
+    for (auto it = fs::recursive_directory_iterator(root_, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(root_, ec);
+  }
+  fs::path work() const { return root_ / "work"; }
+  fs::path bin() const { return root_ / "bin"; }
+  fs::path operator/(const std::string& name) const { return root_ / "work" / name; }
+
+  // Runs the program; `tick` is called about every 10 ms with its process id
+  // while it runs.
+  Outcome run(double limit_seconds = 120,
+              const std::function<void(pid_t)>& tick = nullptr) const {
+    const fs::path out = root_ / "stdout.txt", err = root_ / "stderr.txt";
+    const std::string path = bin().string() + ":" VOXA_STANDINS ":" + std::getenv("PATH");
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setpgid(0, 0);
+      if (::chdir(work().c_str()) != 0) ::_exit(127);
+      const int fo = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int fe = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int fi = ::open("/dev/null", O_RDONLY);
+      ::dup2(fi, 0);
+      ::dup2(fo, 1);
+      ::dup2(fe, 2);
+      ::setenv("PATH", path.c_str(), 1);
+      ::execl(VOXA_BIN, "voxa", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    Outcome o;
+    int status = 0;
+    for (;;) {
+      const pid_t r = ::waitpid(pid, &status, WNOHANG);
+      if (r == pid) break;
+      o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      if (o.seconds > limit_seconds) {
+        o.timed_out = true;
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        break;
+      }
+      if (tick) tick(pid);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!o.timed_out) {
+      if (WIFEXITED(status)) o.exit_status = WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
+    }
+    o.out = slurp(out);
+    o.err = slurp(err);
+    return o;
+  }
+
+ private:
+  fs::path root_;
+};
+
+// Whether a process is still alive (a zombie counts as gone).
+inline bool process_alive(pid_t pid) {
+  if (pid <= 0 || ::kill(pid, 0) != 0) return false;
+  std::ifstream st("/proc/" + std::to_string(pid) + "/stat");
+  std::string s;
+  std::getline(st, s);
+  const std::size_t close = s.rfind(')');
+  return close == std::string::npos || close + 2 >= s.size() || s[close + 2] != 'Z';
+}
+
+}  // namespace e2e
