@@ -147,8 +147,10 @@ std::vector<Case> cases() {
        "Error-file", "Error missing file"},
       {"input_long_lines", false,
        [](Sandbox& s) {
-         put(s, "input_voxa", k10000 + "\n" + std::string(kFit).insert(35, std::string(10000, ' ')) +
-                                  "variable " + k10000 + "\n");
+         // the spectrum entry runs on in blanks far past column 80
+         const std::string fit = kFit;
+         put(s, "input_voxa", k10000 + "\n" + fit.substr(0, 35) + std::string(10000, ' ') +
+                                  fit.substr(35) + "variable " + k10000 + "\n");
        },
        End::stop, "all done", "converged function value"},
       {"input_missing_spectrum_fields", false,
@@ -229,7 +231,7 @@ std::vector<Case> cases() {
 
       // ---- the model template
       {"template_empty", false, [](Sandbox& s) { put(s, "t.inp", ""); }, End::stop, "Error", kNoResult},
-      {"template_junk", false, [](Sandbox& s) { put(s, "t.inp", "$" + junk(3000, 4)); }, End::stop, "error",
+      {"template_junk", false, [](Sandbox& s) { put(s, "t.inp", std::string("$") + junk(3000, 4)); }, End::stop, "error",
        "Error varsymbol not found: "},
       {"template_long_lines", false,
        [](Sandbox& s) { put(s, "t.inp", k10000 + "\npeak $E1  $H1  $W1 " + k10000 + "\n"); }, End::stop,
@@ -342,6 +344,8 @@ std::vector<Case> cases() {
   };
 }
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class BadInput : public ::testing::TestWithParam<Case> {};
 
 std::string describe(const Outcome& o) {
@@ -395,7 +399,9 @@ TEST_P(BadInput, EndsWithItsMessageNeverACrash) {
       EXPECT_EQ(own[0].rfind("voxa: run-time error: ", 0), 0u) << describe(o);
       break;
   }
-  if (c.line) EXPECT_TRUE(has_line_starting(o.out, c.line)) << c.line << "\n" << describe(o);
+  if (c.line) {
+    EXPECT_TRUE(has_line_starting(o.out, c.line)) << c.line << "\n" << describe(o);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::ValuesIn(cases()),
