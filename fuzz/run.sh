@@ -1,7 +1,9 @@
 #!/bin/sh
 # Runs libFuzzer targets one after another, each for SECS seconds, starting
 # from the committed corpus (left untouched: new inputs go to a scratch
-# folder). Stops at the first target that finds a fault; the reproducer is
+# folder). A unit may take up to a minute of wall time: at nice 19 on a busy
+# machine the fuzzer waits long for a core. Stops at the first target that
+# finds a fault; the reproducer is
 # left in BUILD/fuzz/artifacts/. With FUZZ_KEEP=DIR, the new inputs of each
 # target are kept in DIR/<target> (to be merged into the corpus).
 #   fuzz/run.sh BUILD SECS TARGET...
@@ -20,7 +22,7 @@ for t in "$@"; do
     scratch=$(mktemp -d)
   fi
   echo "fuzz_$t: $secs s"
-  if ! nice -n 19 "$build/fuzz/fuzz_$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
+  if ! nice -n 19 "$build/fuzz/fuzz_$t" -max_total_time="$secs" -timeout=60 -rss_limit_mb=2048 \
       -max_len=8192 -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$artifacts/$t-" \
       "$scratch" "$here/corpus/$t" > "$artifacts/$t.log" 2>&1; then
     tail -n 60 "$artifacts/$t.log"

@@ -123,10 +123,14 @@ class Parser {
     if (c == '(') {
       ++i_;
       if (has_count && repeat < 1) fail("group repeat count below 1");
+      // the writer keeps a fixed stack of open groups; refusing deeper
+      // nesting here also bounds this recursion
+      if (++depth_ > 29) fail("groups nested too deeply");
       const int open = add({Format::Op::Open, 0, 0, repeat, 0});
       if (outer) reversion = open;
       int dummy = 0;
       list(false, dummy);
+      --depth_;
       const int close = add({Format::Op::Close, 0, 0, repeat, open});
       nodes_[std::size_t(open)].match = close;
       return;
@@ -171,6 +175,7 @@ class Parser {
 
   std::string_view s_;
   std::size_t i_ = 0;
+  int depth_ = 0;  // groups open inside the outermost one
   std::vector<Format::Node>& nodes_;
 };
 
