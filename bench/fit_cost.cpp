@@ -9,7 +9,8 @@
 //   fit_cost [points width scan_points]...   (default: 200 0 101  20000 0.05 41)
 //
 // Needs the voxa binary, copy_model and the stand-in plotter and viewer:
-// their folders come from VOXA_BIN, VOXA_COPY_MODEL and VOXA_STANDINS.
+// their folders come from VOXA_BIN, VOXA_COPY_MODEL and VOXA_STANDINS. With
+// FIT_COST_KEEP set, the fit's folder is kept (to profile voxa in it).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -97,7 +98,8 @@ Usage run_voxa(const fs::path& dir, const std::string& path) {
 }
 
 void one_case(int points, double width, int scan_points) {
-  const fs::path dir = fs::temp_directory_path() / ("voxa_fit_cost_" + std::to_string(::getpid()));
+  const fs::path dir = fs::temp_directory_path() /
+                       ("voxa_fit_cost_" + std::to_string(::getpid()) + "_" + std::to_string(points));
   fs::remove_all(dir);
   fs::create_directories(dir / "model");
   fs::copy_file(VOXA_COPY_MODEL, dir / "model" / "kelvor");
@@ -130,6 +132,10 @@ void one_case(int points, double width, int scan_points) {
               1000.0 * u.self / evals, u.children);
   if (!WIFEXITED(u.status) || WEXITSTATUS(u.status) != 0) {
     std::printf("  voxa ended with status %d; see %s/console.txt\n", u.status, dir.c_str());
+    return;
+  }
+  if (std::getenv("FIT_COST_KEEP")) {
+    std::printf("  kept %s (PATH=%s)\n", dir.c_str(), path.c_str());
     return;
   }
   fs::remove_all(dir);

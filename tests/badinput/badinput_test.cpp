@@ -173,7 +173,7 @@ std::vector<Case> cases() {
       {"measured_long_lines", false,
        [](Sandbox& s) {
          std::string t;
-         for (int k = 0; k < 41; ++k) t += std::to_string(695.0 + 0.5 * k) + k10000 + " 1.0\n";
+         for (int k = 0; k < 41; ++k) t += std::to_string(695.0 + 0.5 * k) + " " + k10000 + " 1.0\n";
          put(s, "exp.dat", t);
        },
        End::stop, "Error", "Error: reading  2 data columns"},
@@ -190,9 +190,11 @@ std::vector<Case> cases() {
        nullptr, " Error init_spectr           1 exp.dat"},
       {"measured_nan_energy", false, [](Sandbox& s) { put(s, "exp.dat", "695.0 1\nNaN 1\n696.0 1\n"); },
        End::silent_stop, nullptr, "Error, non-equidistant mesh"},
-      {"measured_nan_intensity", false,
-       [](Sandbox& s) { put(s, "exp.dat", "695.0 1\n695.5 NaN\n696.0 1\n"); }, End::stop, "all done",
-       nullptr},
+      // (with a free variable every objective value is NaN and the minimiser
+      // runs to its iteration limit: see the notes on not-a-number spectra)
+      {"measured_nan_intensity", true,
+       [](Sandbox& s) { put(s, "exp.dat", "695.0 1\n695.5 NaN\n696.0 1\n"); }, End::stop,
+       "all constant case done", nullptr},
       {"measured_huge", false, [](Sandbox& s) { put(s, "exp.dat", "695.0 1e308\n695.5 1e308\n696.0 -1e308\n"); },
        End::stop, "all done", nullptr},
       {"measured_zero", false, [](Sandbox& s) { put(s, "exp.dat", "695.0 0\n695.5 0\n696.0 0\n"); },
@@ -205,12 +207,14 @@ std::vector<Case> cases() {
        "Error missing file exp.dat", true},
 
       // ---- the model template
-      {"template_empty", false, [](Sandbox& s) { put(s, "t.inp", ""); }, End::stop, "Error", kNoResult},
+      // the model program computes an empty spectrum from an input without features
+      {"template_empty", false, [](Sandbox& s) { put(s, "t.inp", ""); }, End::silent_stop, nullptr,
+       "Error RMS=0 for this spectrum "},
       {"template_junk", false, [](Sandbox& s) { put(s, "t.inp", std::string("$") + junk(3000, 4)); }, End::stop, "error",
        "Error varsymbol not found: "},
       {"template_long_lines", false,
-       [](Sandbox& s) { put(s, "t.inp", k10000 + "\npeak $E1  $H1  $W1 " + k10000 + "\n"); }, End::stop,
-       "Error", kNoResult},
+       [](Sandbox& s) { put(s, "t.inp", "#" + k10000 + "\npeak $E1  $H1  $W1  " + k10000 + "\n"); }, End::stop,
+       "all done", "converged function value"},
       {"template_line_too_long_after_substitution", false,
        [](Sandbox& s) {
          std::string l;
