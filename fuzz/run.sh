@@ -1,11 +1,11 @@
 #!/bin/sh
 # Runs libFuzzer targets one after another, each for SECS seconds, starting
 # from the committed corpus (left untouched: new inputs go to a scratch
-# folder). A unit may take up to a minute of wall time: at nice 19 on a busy
-# machine the fuzzer waits long for a core. Stops at the first target that
-# finds a fault; the reproducer is
-# left in BUILD/fuzz/artifacts/. With FUZZ_KEEP=DIR, the new inputs of each
-# target are kept in DIR/<target> (to be merged into the corpus).
+# folder). Stops at the first target that finds a fault; the reproducer is
+# left in BUILD/fuzz/artifacts/. A unit may take up to a minute of wall time:
+# at nice 19 on a busy machine the fuzzer can wait long for a core. With
+# FUZZ_KEEP=DIR, the new inputs of each target are kept in DIR/<target> (to
+# be merged into the corpus).
 #   fuzz/run.sh BUILD SECS TARGET...
 set -e
 build=$1
