@@ -91,7 +91,7 @@ void put_file(const std::string& name, std::string_view text) {
     std::perror(name.c_str());
     std::abort();
   }
-  std::fwrite(text.data(), 1, text.size(), f);
+  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), f);
   std::fclose(f);
 }
 
