@@ -1,6 +1,7 @@
 # The two set-up commands: `make demo` builds everything and runs the example
 # fit; `make test` builds everything and runs the whole test suite, once as
-# released and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# released and once under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then gives every fuzz target a short run.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= 2
@@ -26,7 +27,7 @@ test-release: build
 test-asan: build-asan
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j$(JOBS)
 
-test: test-release test-asan
+test: test-release test-asan fuzz-smoke
 
 # libFuzzer programs (clang++, AddressSanitizer, UndefinedBehaviorSanitizer)
 # and a short run of each from its committed corpus, about a minute in all.
