@@ -5,6 +5,8 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= 2
+# the build tool that cmake drives is a make of its own: keep its output short
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all build build-asan build-fuzz fuzz-smoke demo test test-release test-asan clean
 
