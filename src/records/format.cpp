@@ -552,29 +552,23 @@ using Op = Format::Op;
 
 }  // namespace
 
-Writer::Writer(const Format& f, Sink& sink) : f_(&f), sink_(&sink) {
+// A statement is built in the sink's buffer, or in a buffer of its own when
+// another statement to the same sink is still being written.
+std::string* Writer::attach(Sink& sink) {
   if (sink.busy) {
     nested_ = true;
-    rec_ = &own_;
-  } else {
-    sink.busy = true;
-    rec_ = &sink.scratch;
-    rec_->clear();
+    return &own_;
   }
-  node_ = 0;
-  depth_ = 0;
+  sink.busy = true;
+  sink.scratch.clear();
+  return &sink.scratch;
+}
+
+Writer::Writer(const Format& f, Sink& sink) : f_(&f), sink_(&sink), rec_(attach(sink)) {
   seek();  // controls before the first data descriptor act at once
 }
 
-Writer::Writer(Sink& sink) : f_(nullptr), sink_(&sink) {
-  if (sink.busy) {
-    nested_ = true;
-    rec_ = &own_;
-  } else {
-    sink.busy = true;
-    rec_ = &sink.scratch;
-    rec_->clear();
-  }
+Writer::Writer(Sink& sink) : f_(nullptr), sink_(&sink), rec_(attach(sink)) {
   rec_->push_back(' ');
   pos_ = 1;
 }

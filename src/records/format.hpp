@@ -67,6 +67,7 @@ class Writer {
   Writer& operator<<(std::span<const std::string> v);
 
  private:
+  std::string* attach(Sink& sink);
   bool seek();                 // advance to the next data descriptor; false at the outer end
   const Format::Node& data_node();  // descriptor for the next item (reverting when needed)
   void consumed();             // the item at the current data descriptor has been written
@@ -77,8 +78,9 @@ class Writer {
 
   const Format* f_;
   Sink* sink_;
-  std::string* rec_;           // the records of this statement, '\n' after each
   std::string own_;            // used when the sink is already busy with a statement
+  bool nested_ = false;
+  std::string* rec_;           // the records of this statement, '\n' after each
   std::size_t recstart_ = 0;   // offset of the current record in *rec_
   int pos_ = 0;                // current column - 1 within the current record
   int node_ = 0;               // next node of the format
@@ -88,7 +90,6 @@ class Writer {
   int group_left_[32] = {};    // remaining passes of each open group
   bool last_was_char_ = false; // free format: previous item was a character item
   bool first_item_ = true;
-  bool nested_ = false;
 };
 
 // Destinations of a statement.
