@@ -28,8 +28,9 @@ char g_work_dir[4096];
 
 const char* work_dir() {
   if (g_work_dir[0] == '\0') {
-    // a memory file system where there is one: the targets create and
-    // remove files for every input
+    // the folder TMPDIR names (fuzz/run.sh gives each run its own), else a
+    // memory file system where there is one: the targets create and remove
+    // files for every input
     std::error_code ec;
     const fs::path base = !std::getenv("TMPDIR") && fs::is_directory("/dev/shm", ec) &&
                                   ::access("/dev/shm", W_OK) == 0
