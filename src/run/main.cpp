@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "run/driver.hpp"
+#include "run/stop.hpp"
 
 namespace {
 
@@ -22,7 +23,16 @@ const char* const kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 1) voxa::run_voxa();
+  if (argc == 1) {
+    // Every run ends here, however deep the stop, the run-time error or the
+    // interrupt that ended it: the messages are out, the files flushed.
+    try {
+      voxa::run_voxa();
+    } catch (const voxa::RunEnd& end) {
+      std::fflush(nullptr);  // cannot end the run a second time
+      return end.status;
+    }
+  }
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(kUsage, stdout);
     return 0;
