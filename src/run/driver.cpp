@@ -32,13 +32,13 @@ bool file_exists(const char* name) {
   install_interrupt_handlers();
   static const rec::Format banner("(a/)");
   static const rec::Format a("(a)");
-  rec::out(banner) << "VOXA_kelvor gn_straight version 231010_XQ ZJ";
-  rec::out(banner) << "utility to fit kelvor parameters to exp spectra";
+  rec::out(banner, "VOXA_kelvor gn_straight version 231010_XQ ZJ");
+  rec::out(banner, "utility to fit kelvor parameters to exp spectra");
 
   // Run in a directory without a fit description, the clearing commands
   // would delete that directory's archives for nothing: check first.
   if (!file_exists("input_voxa")) {
-    rec::out(a) << "Error missing file input_voxa";
+    rec::out(a, "Error missing file input_voxa");
     stop("Error-file");
   }
 
@@ -49,7 +49,7 @@ bool file_exists(const char* name) {
   parse0();
 
   if (vd.ndim == 0) {
-    rec::out(a) << "Special case: all input is constant";
+    rec::out(a, "Special case: all input is constant");
     double value = 0;
     afun(value, std::span<const double>(vd.p.col(1), 0), 1);
     stop("all constant case done");
