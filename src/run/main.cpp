@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/stop.hpp"
 #include "run/driver.hpp"
-#include "run/stop.hpp"
 
 namespace {
 
