@@ -2,13 +2,14 @@
 // Keeps the best value since the reference evaluation and rewrites the
 // best-result log whenever it strictly improves; reporting evaluations keep
 // every fitted spectrum, draw the plot sheet and write one console line.
-#include "optimise/afun_state.hpp"
+#include "optimise/afun.hpp"
+
+#include "base/files.hpp"
+#include "base/shell.hpp"
 #include "optimise/inp_lo.hpp"
-#include "optimise/optimise.hpp"
-#include "plot/plot.hpp"
-#include "records/files.hpp"
-#include "run/shell.hpp"
-#include "spectra/spectra.hpp"
+#include "optimise/penalty.hpp"
+#include "plot/mk_plots.hpp"
+#include "spectra/eval_spectr.hpp"
 
 namespace voxa {
 
