@@ -5,6 +5,7 @@
 #include "optimise/afun_state.hpp"
 #include "optimise/inp_lo.hpp"
 #include "optimise/optimise.hpp"
+#include "optimise/prefetch.hpp"
 #include "plot/plot.hpp"
 #include "records/files.hpp"
 #include "run/shell.hpp"
@@ -39,6 +40,7 @@ void afun(double& value, std::span<const double> x, std::int32_t iprint) {
     // without running the model.
     value = pen + st.yfun0;
   } else {
+    prefetch_now(x, iprint);
     value = pen;
     for (std::int32_t i = 1; i <= sd.nspec; ++i) {
       double misfit = 0;

@@ -9,6 +9,8 @@
 namespace voxa {
 
 void penalty(double& pen, std::int32_t& hard, std::span<const double> x);
+// Whether penalty would find x at or beyond a hard bound (it writes nothing).
+bool beyond_hard_bound(std::span<const double> x);
 
 void afun(double& value, std::span<const double> x, std::int32_t iprint);
 

@@ -1,6 +1,7 @@
 // The downhill simplex minimiser on the objective function, reporting on the
 // console.
 #include "optimise/optimise.hpp"
+#include "optimise/prefetch.hpp"
 #include "optimise/simplex_core.hpp"
 #include "records/format.hpp"
 
@@ -9,8 +10,9 @@ namespace voxa {
 void simplex_minimize(Mat<double>& p, Vec<double>& y, std::int32_t ndim, std::int32_t ndi1,
                       std::int32_t itmax, double ptol, double ftol, double ygain, Vec<double>& pr,
                       Vec<double>& prr, Vec<double>& pbar) {
-  optimise::simplex_run(afun, rec::console(), rec::depose, p, y, ndim, ndi1, itmax, ptol, ftol,
-                        ygain, pr, prr, pbar);
+  auto hint = [](std::span<const TrialPoint> points) { prefetch(points); };
+  optimise::simplex_run_hinted(afun, hint, rec::console(), rec::depose, p, y, ndim, ndi1, itmax,
+                               ptol, ftol, ygain, pr, prr, pbar);
 }
 
 }  // namespace voxa

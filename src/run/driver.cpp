@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "input/parse0.hpp"
+#include "model/model_pool.hpp"
 #include "optimise/optimise.hpp"
 #include "records/files.hpp"
 #include "run/interrupt.hpp"
@@ -28,7 +29,7 @@ bool file_exists(const char* name) {
 
 }  // namespace
 
-[[noreturn]] void run_voxa() {
+[[noreturn]] void run_voxa(int jobs) {
   install_interrupt_handlers();
   static const rec::Format banner("(a/)");
   static const rec::Format a("(a)");
@@ -41,6 +42,10 @@ bool file_exists(const char* name) {
     rec::out(a) << "Error missing file input_voxa";
     stop("Error-file");
   }
+
+  // Concurrent model runs work in a hidden folder of their own; one left by
+  // a killed run goes first.
+  start_model_pool(jobs, 0);
 
   shell("rm s_* > /dev/null 2>&1");
   shell("rm t_* > /dev/null 2>&1");

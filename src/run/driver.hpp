@@ -1,5 +1,6 @@
 #pragma once
 namespace voxa {
-// One run in the working directory; always ends by a stop.
-[[noreturn]] void run_voxa();
+// One run in the working directory, with at most `jobs` model programs
+// running at once; always ends by a stop.
+[[noreturn]] void run_voxa(int jobs = 1);
 }  // namespace voxa

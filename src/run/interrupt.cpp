@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "records/files.hpp"
+#include "run/stop.hpp"
 
 namespace voxa {
 
@@ -31,6 +32,7 @@ void check_interrupt() {
 }
 
 [[noreturn]] void interrupted() {
+  run_end_hook(g_signal);
   rec::flush_all();
   std::fputs("Interrupted: best result so far is in inp_lo\n", stdout);
   std::fflush(stdout);

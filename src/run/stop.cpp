@@ -10,14 +10,24 @@ namespace voxa {
 
 namespace {
 ExitHook g_exit_hook = nullptr;
+EndHook g_end_hook = nullptr;
 
 [[noreturn]] void leave(int status) {
+  run_end_hook(0);
   if (g_exit_hook) g_exit_hook(status);
   std::exit(status);
 }
 }  // namespace
 
 void set_exit_hook(ExitHook hook) { g_exit_hook = hook; }
+
+void set_end_hook(EndHook hook) { g_end_hook = hook; }
+
+void run_end_hook(int signo) {
+  const EndHook hook = g_end_hook;
+  g_end_hook = nullptr;
+  if (hook) hook(signo);
+}
 
 [[noreturn]] void stop(std::string_view text) {
   rec::flush_all();

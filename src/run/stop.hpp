@@ -14,6 +14,14 @@ namespace voxa {
 // Standard output written so far is kept.
 [[noreturn]] void runtime_error(std::string_view where, std::string_view cause);
 
+// Work that every end of a run must finish before the process leaves (a
+// stop, a run-time error, an interrupt): model programs still running are
+// ended and their work folder removed. The hook gets the signal that ended
+// the run, or 0; it is called at most once and must not end the run itself.
+using EndHook = void (*)(int signo);
+void set_end_hook(EndHook hook);
+void run_end_hook(int signo);
+
 // Fuzzing harnesses and tests that must survive the end of a run install a
 // hook that is called, after the message has been written, instead of
 // leaving the process; it must not return (it throws). Not for production.
