@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -142,44 +143,115 @@ std::size_t ModelPool::find_or_add(const std::string& input) {
   return it->second;
 }
 
-void ModelPool::requeue(const std::vector<std::string>& inputs, bool first) {
+void ModelPool::hint(const std::vector<std::vector<std::string>>& groups, std::size_t certain) {
   if (shut_) return;
-  std::vector<std::size_t> wanted;
-  std::vector<char> in_wanted(runs_.size() + inputs.size(), 0);
-  for (const std::string& input : inputs) {
-    const std::size_t r = find_or_add(input);
-    if (in_wanted.size() <= r) in_wanted.resize(r + 1, 0);
-    const State s = runs_[r].state;
-    if ((s == State::idle || s == State::queued) && !in_wanted[r]) {
-      in_wanted[r] = 1;
-      wanted.push_back(r);
+  std::vector<std::size_t> named;
+  for (const auto& group : groups) {
+    for (const std::string& input : group) {
+      const std::size_t r = find_or_add(input);
+      runs_[r].wanted = true;
+      named.push_back(r);
     }
   }
-  std::deque<std::size_t> queue(wanted.begin(), wanted.end());
-  for (const std::size_t r : queue_) {
-    if (r < in_wanted.size() && in_wanted[r]) continue;
-    if (first) {
-      queue.push_back(r);
-    } else {
-      runs_[r].state = State::idle;  // not started: nothing is lost
+  // Runs of earlier hints that nobody wants any more give their places up.
+  for (std::size_t k = running_.size(); k-- > 0;) {
+    const std::size_t r = running_[k];
+    if (!runs_[r].wanted) end_run(r);
+  }
+  std::deque<Waiting> queue;
+  for (const Waiting& w : queue_) {
+    if (w.need == Need::now) {
+      queue.push_back(w);
+    } else if (runs_[w.run].state == State::queued) {
+      runs_[w.run].state = State::idle;
     }
   }
-  for (const std::size_t r : wanted) runs_[r].state = State::queued;
+  certain_.clear();
+  std::size_t k = 0;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const Need need = g < certain ? Need::certain : Need::alternative;
+    for (std::size_t i = 0; i < groups[g].size(); ++i, ++k) {
+      const std::size_t r = named[k];
+      if (need == Need::certain) certain_.push_back(r);
+      if (runs_[r].state != State::idle) continue;  // waiting already, running or done
+      runs_[r].state = State::queued;
+      queue.push_back(Waiting{r, need, g});
+    }
+  }
+  for (const std::size_t r : named) runs_[r].wanted = false;
   queue_.swap(queue);
   reap();
   fill_slots();
 }
 
-void ModelPool::hint(const std::vector<std::string>& inputs) { requeue(inputs, false); }
-
-void ModelPool::hint_first(const std::vector<std::string>& inputs) { requeue(inputs, true); }
+void ModelPool::hint_first(const std::vector<std::string>& inputs) {
+  if (shut_) return;
+  std::deque<Waiting> first;
+  for (const std::string& input : inputs) {
+    const std::size_t r = find_or_add(input);
+    Run& run = runs_[r];
+    if (run.state == State::idle || (run.state == State::queued && !run.wanted)) {
+      run.state = State::queued;
+      run.wanted = true;
+      first.push_back(Waiting{r, Need::now, 0});
+    }
+  }
+  for (const Waiting& w : queue_) {
+    if (!runs_[w.run].wanted) first.push_back(w);
+  }
+  for (const Waiting& w : first) runs_[w.run].wanted = false;
+  queue_.swap(first);
+  reap();
+  fill_slots();
+}
 
 void ModelPool::fill_slots() {
-  while (!shut_ && int(running_.size()) < jobs_ && !queue_.empty()) {
-    const std::size_t r = queue_.front();
-    queue_.pop_front();
-    if (runs_[r].state == State::queued) start(r);
+  if (shut_) return;
+  bool deciding = false;  // the certain runs still make the result that decides
+  for (const std::size_t r : certain_) deciding = deciding || runs_[r].state != State::done;
+  std::size_t free = running_.size() < std::size_t(jobs_) ? std::size_t(jobs_) - running_.size() : 0;
+  while (free > 0 && !queue_.empty()) {
+    const Waiting w = queue_.front();
+    if (runs_[w.run].state != State::queued) {
+      queue_.pop_front();
+      continue;
+    }
+    if (w.need != Need::alternative) {
+      queue_.pop_front();
+      start(w.run);
+      --free;
+      continue;
+    }
+    std::size_t whole = 0;
+    while (whole < queue_.size() && queue_[whole].group == w.group &&
+           queue_[whole].need == Need::alternative) {
+      ++whole;
+    }
+    if (!deciding || whole > free) break;
+    for (std::size_t i = 0; i < whole; ++i) {
+      const std::size_t r = queue_.front().run;
+      queue_.pop_front();
+      if (runs_[r].state == State::queued) {
+        start(r);
+        --free;
+      }
+    }
   }
+}
+
+void ModelPool::end_run(std::size_t r) {
+  Run& run = runs_[r];
+  ::kill(-run.pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  running_.erase(std::find(running_.begin(), running_.end(), r));
+  std::error_code ec;
+  std::filesystem::remove_all(dir_of(run), ec);
+  std::filesystem::remove(dir_of(run) + ".err", ec);
+  run.state = State::idle;
+  run.pid = 0;
+  run.timed_out = false;
 }
 
 void ModelPool::start(std::size_t r) {
@@ -279,9 +351,7 @@ void ModelPool::check_timeouts() {
 
 void ModelPool::fetch(const std::string& input) {
   const std::size_t r = find_or_add(input);
-  if (runs_[r].state == State::idle || runs_[r].state == State::queued) {
-    requeue({input}, true);
-  }
+  if (runs_[r].state == State::idle || runs_[r].state == State::queued) hint_first({input});
   while (runs_[r].state != State::done) {
     check_interrupt();
     const bool ended = reap();

@@ -40,12 +40,18 @@ class ModelPool {
   ModelPool(const ModelPool&) = delete;
   ModelPool& operator=(const ModelPool&) = delete;
 
-  // The inputs, in order, that will probably be needed next. Runs asked for
-  // by an earlier hint that have not started and are not in this list are
-  // dropped; runs already started are kept, their results too.
-  void hint(const std::vector<std::string>& inputs);
-  // The same, but for inputs needed now: they go before every other waiting
-  // run and nothing is dropped.
+  // What will or may be needed next, as groups of inputs (the model runs of
+  // one trial point): the first `certain` groups will be needed, in this
+  // order, and as many of their runs start as there are free places; the
+  // groups after them are alternatives of which perhaps one will be needed,
+  // and each starts only whole, and only while a run of the certain groups
+  // is still unfinished, since its result decides between them. Runs of
+  // earlier hints that these groups do not name are dropped if they have
+  // not started and ended if they run (wasted); results already made are
+  // kept.
+  void hint(const std::vector<std::vector<std::string>>& groups, std::size_t certain);
+  // Inputs needed now: they go before every other waiting run and nothing
+  // is dropped.
   void hint_first(const std::vector<std::string>& inputs);
 
   // Takes the result of the model run for `input`: waits for it (starting
@@ -66,6 +72,7 @@ class ModelPool {
 
  private:
   enum class State : std::uint8_t { idle, queued, running, done };
+  enum class Need : std::uint8_t { now, certain, alternative };
   struct Run {
     const std::string* input = nullptr;  // the key in by_input_
     State state = State::idle;
@@ -74,11 +81,17 @@ class ModelPool {
     int status = 0;     // wait status once done
     double started_at = 0;
     bool timed_out = false;
+    bool wanted = false;  // scratch mark while a hint is taken
     std::int64_t taken = 0;
+  };
+  struct Waiting {
+    std::size_t run;
+    Need need;
+    std::size_t group;  // alternatives of one group start together
   };
 
   std::size_t find_or_add(const std::string& input);
-  void requeue(const std::vector<std::string>& inputs, bool first);
+  void end_run(std::size_t r);  // a run no longer wanted: ended, nothing kept
   void fill_slots();
   void start(std::size_t r);
   bool reap();                // true when a run ended
@@ -91,8 +104,9 @@ class ModelPool {
   double timeout_;
   std::vector<Run> runs_;
   std::unordered_map<std::string, std::size_t> by_input_;
-  std::deque<std::size_t> queue_;
+  std::deque<Waiting> queue_;
   std::vector<std::size_t> running_;
+  std::vector<std::size_t> certain_;  // runs of the certain groups of the last hint
   int next_number_ = 0;
   bool shut_ = false;
   PoolCounts counts_;

@@ -44,6 +44,7 @@ RunTable model_runs() {
 // written is left to the evaluation, which reports it.
 void add_inputs(const RunTable& runs, std::span<const double> x, std::int32_t iprint,
                 std::vector<std::string>& inputs) {
+  inputs.clear();
   if (beyond_hard_bound(x)) return;
   std::string text;
   for (std::int32_t s = 1; s <= sd.nspec; ++s) {
@@ -63,13 +64,15 @@ void add_inputs(const RunTable& runs, std::span<const double> x, std::int32_t ip
 
 bool prefetching() { return model_pool() != nullptr; }
 
-void prefetch(std::span<const TrialPoint> points) {
+void prefetch(std::span<const TrialPoint> points, std::size_t certain) {
   ModelPool* pool = model_pool();
   if (!pool) return;
   const RunTable runs = model_runs();
-  std::vector<std::string> inputs;
-  for (const TrialPoint& p : points) add_inputs(runs, p.x, p.iprint, inputs);
-  pool->hint(inputs);
+  std::vector<std::vector<std::string>> groups(points.size());
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    add_inputs(runs, points[k].x, points[k].iprint, groups[k]);
+  }
+  pool->hint(groups, certain);
 }
 
 void prefetch_now(std::span<const double> x, std::int32_t iprint) {

@@ -3,6 +3,7 @@
 // points that the scan or the simplex will probably evaluate next, the
 // "INPUT" of every model run their evaluation would make, handed to the pool
 // of model runs. Without a pool every call here does nothing.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -17,10 +18,11 @@ struct TrialPoint {
 // Whether hints are taken.
 bool prefetching();
 
-// The points most likely needed next, most likely first; runs that earlier
-// hints asked for and that have not started are dropped when not needed by
-// these.
-void prefetch(std::span<const TrialPoint> points);
+// The points that will be evaluated next, in order (the first `certain`),
+// then alternatives of which perhaps one will be evaluated after them, most
+// likely first. Runs of earlier hints that these points do not need are
+// dropped.
+void prefetch(std::span<const TrialPoint> points, std::size_t certain);
 
 // The point about to be evaluated: its runs go first, nothing is dropped.
 void prefetch_now(std::span<const double> x, std::int32_t iprint);

@@ -53,7 +53,7 @@ void scanit(std::int32_t& n, double& ybest, std::span<double> best, std::span<do
   auto fun = [&](double& value, std::span<const double> x, std::int32_t iprint) {
     const std::size_t from = next < grid.size() ? next : grid.size();
     const std::size_t to = from + ahead < grid.size() ? from + ahead : grid.size();
-    prefetch(std::span<const TrialPoint>(grid).subspan(from, to - from));
+    prefetch(std::span<const TrialPoint>(grid).subspan(from, to - from), to - from);
     ++next;
     afun(value, x, iprint);
   };

@@ -34,10 +34,12 @@ inline void put_coords(rec::Writer& w, const double* x, std::int32_t ndim) {
 // Console records of the search go to `sink`; `flush` is called after each
 // vertex line, step line and end-of-cycle evaluation so that progress can be
 // followed while the model program runs. Before it evaluates, the search
-// tells `hint` (called with a std::span<const TrialPoint>) which points it
-// will or may evaluate next, most likely first: the vertices of a new
-// simplex, a reflection with the expansion and the contractions that may
-// follow it, the points of a shrink. Hints change nothing in the search.
+// tells `hint` (called with a std::span<const TrialPoint> and the number of
+// its first points that will certainly be evaluated, in order) which points
+// it will or may evaluate next, the others most likely first: the vertices
+// of a new simplex, a reflection with the expansion and the contractions
+// that may follow it, the points of a shrink. Hints change nothing in the
+// search.
 template <class Fun, class Hint, class Flush>
 void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, Mat<double>& p,
                         Vec<double>& y, std::int32_t ndim, std::int32_t ndi1, std::int32_t itmax,
@@ -77,8 +79,8 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
       ahead.back().x[std::size_t(i - 2)] += 0.2;
     }
   };
-  auto give_hint = [&]() {
-    hint(std::span<const TrialPoint>(ahead));
+  auto give_hint = [&](std::size_t certain) {
+    hint(std::span<const TrialPoint>(ahead), certain);
     ahead.clear();
   };
   // To accept a point: it becomes vertex ihi with its value already known.
@@ -95,14 +97,14 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
   double dyrel = 0, dpmax = 0;
   point(p.col(1), 1);
   new_vertices(p.col(1));
-  give_hint();
+  give_hint(ahead.size());
   y(1) = eval(p.col(1), 1);
 
   for (;;) {  // one cycle
     const double ystart = y(1);
     vertex_line(1);
     new_vertices(p.col(1));
-    give_hint();
+    give_hint(ahead.size());
     for (std::int32_t i = 2; i <= nv; ++i) {
       for (std::int32_t k = 1; k <= ndim; ++k) p(k, i) = p(k, 1);
       p(i - 1, i) += 0.2;
@@ -190,7 +192,7 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
           if (step == 2) v = 0.5 * pbar(k) + 0.5 * pr(k);
         }
       }
-      give_hint();
+      give_hint(1);
       const double ypr = eval(pr.data(), 0);
       nevals = 1;
 
@@ -226,7 +228,7 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
               ahead.back().x[std::size_t(k - 1)] = 0.5 * (p(k, ilo) + p(k, i));
             }
           }
-          give_hint();
+          give_hint(ahead.size());
           for (std::int32_t i = 1; i <= nv; ++i) {
             if (i == ilo) continue;
             for (std::int32_t k = 1; k <= ndim; ++k) p(k, i) = 0.5 * (p(k, ilo) + p(k, i));
@@ -243,7 +245,7 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
     // and the simplex of the next cycle around it, should there be one.
     point(p.col(ilo), 2);
     new_vertices(p.col(ilo));
-    give_hint();
+    give_hint(1);
     y(ilo) = eval(p.col(ilo), 2);
     flush();
     if (dyrel < ftol)
@@ -264,8 +266,8 @@ template <class Fun, class Flush>
 void simplex_run(Fun&& fun, rec::Sink& sink, Flush&& flush, Mat<double>& p, Vec<double>& y,
                  std::int32_t ndim, std::int32_t ndi1, std::int32_t itmax, double ptol, double ftol,
                  double ygain, Vec<double>& pr, Vec<double>& prr, Vec<double>& pbar) {
-  simplex_run_hinted(fun, [](std::span<const TrialPoint>) {}, sink, flush, p, y, ndim, ndi1,
-                     itmax, ptol, ftol, ygain, pr, prr, pbar);
+  simplex_run_hinted(fun, [](std::span<const TrialPoint>, std::size_t) {}, sink, flush, p, y,
+                     ndim, ndi1, itmax, ptol, ftol, ygain, pr, prr, pbar);
 }
 
 }  // namespace voxa::optimise
