@@ -423,6 +423,13 @@ void ModelPool::shut_down(int signo) {
     runs_[r].state = State::done;
   }
   running_.clear();
+  // The programs they started die of the same SIGKILL a moment later.
+  const double killed = now_seconds();
+  for (bool left = true; left && now_seconds() < killed + kGraceSeconds;) {
+    left = false;
+    for (const pid_t g : groups) left = left || ::kill(-g, 0) == 0;
+    if (left) pause_briefly();
+  }
   counts_.wasted = counts_.started - counts_.used;
 
   std::error_code ec;

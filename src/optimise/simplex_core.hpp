@@ -179,17 +179,17 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
         pbar(k) = sum / ndim;
       }
       for (std::int32_t k = 1; k <= ndim; ++k) pr(k) = 2.0 * pbar(k) - p(k, ihi);
-      // The reflection, then what may follow it: the expansion, and the
-      // contraction from the worst vertex as it stands now or after the
-      // reflection has replaced it.
+      // The reflection, then what may follow it, most frequent first: the
+      // contraction from the worst vertex as it stands, the expansion, the
+      // contraction from the reflection once it has replaced the worst.
       point(pr.data(), 0);
-      for (std::int32_t step = 0; step < 3; ++step) {
+      for (std::int32_t next = 0; next < 3; ++next) {
         point(pr.data(), 0);
         for (std::int32_t k = 1; k <= ndim; ++k) {
           double& v = ahead.back().x[std::size_t(k - 1)];
-          if (step == 0) v = 2.0 * pr(k) - pbar(k);
-          if (step == 1) v = 0.5 * pbar(k) + 0.5 * p(k, ihi);
-          if (step == 2) v = 0.5 * pbar(k) + 0.5 * pr(k);
+          if (next == 0) v = 0.5 * pbar(k) + 0.5 * p(k, ihi);
+          if (next == 1) v = 2.0 * pr(k) - pbar(k);
+          if (next == 2) v = 0.5 * pbar(k) + 0.5 * pr(k);
         }
       }
       give_hint(1);
