@@ -29,7 +29,7 @@ bool file_exists(const char* name) {
 
 }  // namespace
 
-[[noreturn]] void run_voxa(int jobs) {
+[[noreturn]] void run_voxa(const Options& options) {
   install_interrupt_handlers();
   static const rec::Format banner("(a/)");
   static const rec::Format a("(a)");
@@ -45,7 +45,7 @@ bool file_exists(const char* name) {
 
   // Concurrent model runs work in a hidden folder of their own; one left by
   // a killed run goes first.
-  start_model_pool(jobs, 0);
+  start_model_pool(options.jobs, 0);
 
   shell("rm s_* > /dev/null 2>&1");
   shell("rm t_* > /dev/null 2>&1");

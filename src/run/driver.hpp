@@ -1,6 +1,8 @@
 #pragma once
+#include "run/options.hpp"
+
 namespace voxa {
-// One run in the working directory, with at most `jobs` model programs
-// running at once; always ends by a stop.
-[[noreturn]] void run_voxa(int jobs = 1);
+// One run in the working directory, as the command line asks; always ends by
+// a stop.
+[[noreturn]] void run_voxa(const Options& options);
 }  // namespace voxa
