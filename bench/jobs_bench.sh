@@ -9,10 +9,14 @@
 #   bench/jobs_bench.sh [build directory] [seconds per model run] [N ...]
 #   (defaults: build 0.2 1 2 4 8)
 #
-# Model runs are counted by the wrapper; reused and wasted come from the
-# counts that voxa appends to the file named by VOXA_JOBS_REPORT at the end
-# of a run with N above 1 (with N = 1 every repeated input is run again, so
-# reused is runs made minus distinct inputs).
+# "started" and "wasted" (started, never used: runs ahead of need that were
+# not needed, ended or left to finish) and "reused" (results taken again for
+# an input seen before, instead of running the model) are the counts that
+# voxa appends to the file named by VOXA_JOBS_REPORT at the end of a run
+# with N above 1. "finished" counts the runs that got past the delay (runs
+# ended early do not), "distinct" the different inputs among them. With
+# N = 1 every run is made in place: reused is then the repeated inputs, run
+# again.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd)
@@ -34,7 +38,7 @@ chmod +x "$work/bin/kelvor"
 
 now() { date +%s.%N; }
 echo "demo fit, model run delay ${delay} s, load: $(uptime | sed 's/.*load/load/')"
-printf '%4s %9s %7s %6s %9s %7s %7s  %s\n' N wall_s ratio runs distinct reused wasted output
+printf '%4s %9s %7s %8s %9s %9s %7s %7s  %s\n' N wall_s ratio started finished distinct reused wasted output
 first_wall=
 first_dir=
 for n in $jobs; do
@@ -47,13 +51,15 @@ for n in $jobs; do
   t1=$(now)
   wall=$(echo "$t1 - $t0" | bc -l)
   [ -z "$first_wall" ] && first_wall=$wall
-  runs=$(wc -l < "$work/runs$n")
+  finished=$(wc -l < "$work/runs$n")
   distinct=$(sort -u "$work/runs$n" | wc -l)
   if [ -s "$work/report$n" ]; then
+    started=$(awk '{ print $4 }' "$work/report$n")
     reused=$(awk '{ print $8 }' "$work/report$n")
     wasted=$(awk '{ print $10 }' "$work/report$n")
   else
-    reused=$((runs - distinct))
+    started=$finished
+    reused=$((finished - distinct))
     wasted=0
   fi
   if [ -z "$first_dir" ]; then
@@ -65,6 +71,6 @@ for n in $jobs; do
   else
     same=DIFFERS
   fi
-  printf '%4s %9.2f %7.3f %6s %9s %7s %7s  %s\n' "$n" "$wall" "$(echo "$wall / $first_wall" | bc -l)" \
-    "$runs" "$distinct" "$reused" "$wasted" "$same"
+  printf '%4s %9.2f %7.3f %8s %9s %9s %7s %7s  %s\n' "$n" "$wall" "$(echo "$wall / $first_wall" | bc -l)" \
+    "$started" "$finished" "$distinct" "$reused" "$wasted" "$same"
 done

@@ -327,11 +327,11 @@ void ModelPool::finish(std::size_t r, int status) {
   run.status = status;
   run.pid = 0;
   // Only what is handed back is kept: links and scratch files go.
-  const std::string dir = dir_of(run);
-  for (const std::string& name : names_in(dir)) {
-    if (is_result(name)) continue;
-    std::error_code ec;
-    std::filesystem::remove_all(dir + "/" + name, ec);
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_of(run), ec)) {
+    if (is_result(entry.path().filename().string())) continue;
+    std::error_code ignored;
+    std::filesystem::remove_all(entry.path(), ignored);
   }
 }
 
@@ -423,9 +423,10 @@ void ModelPool::shut_down(int signo) {
     runs_[r].state = State::done;
   }
   running_.clear();
-  // The programs they started die of the same SIGKILL a moment later.
+  // The programs they started die of the same SIGKILL a moment later (a
+  // zombie that nobody reaps would count as left, hence the bound).
   const double killed = now_seconds();
-  for (bool left = true; left && now_seconds() < killed + kGraceSeconds;) {
+  for (bool left = true; left && now_seconds() < killed + 0.2;) {
     left = false;
     for (const pid_t g : groups) left = left || ::kill(-g, 0) == 0;
     if (left) pause_briefly();

@@ -63,8 +63,10 @@ std::string measured_from(double e0) {
 // Three spectra: the second on the mesh of the first reuses both its
 // results; the third, on a mesh of its own, runs its template anew. The
 // width is scanned first. The model program lists a further file of the
-// fit directory in its log, and refuses the width 2.000 (no result, a
-// message on standard error).
+// fit directory in its log, and refuses the second template in reporting
+// evaluations once H2 has left its start value (no result, a message on
+// standard error): first at the end of the first cycle, after the
+// reference evaluation has shown its reuse.
 void several_spectra(Sandbox& s) {
   e2e::spit(s / "input_voxa",
             "spectrum 2  0.0  0.0  XASR  exp1.dat\n"
@@ -86,7 +88,8 @@ void several_spectra(Sandbox& s) {
   e2e::spit(s / "extra.txt", "a further file of the fit directory\n");
   e2e::script(s.bin() / "kelvor",
               "cat extra.txt\n"
-              "if grep -q '   2\\.000' INPUT; then echo 'kelvor: width 2.000 refused' >&2; exit 1; fi\n"
+              "if grep -q GSanalyze INPUT && grep -q 'model b.inp' INPUT && ! grep -q '   0\\.500' INPUT\n"
+              "then echo 'kelvor: b.inp refused' >&2; exit 1; fi\n"
               "exec '" VOXA_STANDINS "/kelvor'\n");
 }
 
@@ -135,13 +138,13 @@ TEST(Jobs, TheSameFitGivesTheSameOutputAndFiles) {
   };
   for (const Fit& fit : fits) expect_same_runs(fit, kOneAndFour);
 
-  // the several-spectra fit did reuse results, refuse a width and read the
+  // the several-spectra fit did reuse results, refuse a run and read the
   // further file, so that the comparison above covered all of it
   Sandbox s("jobs_several_check");
   several_spectra(s);
   const e2e::Outcome o = s.run(900, nullptr, {"-j", "4"});
   EXPECT_NE(o.out.find("cp t_1111a.inp"), std::string::npos) << o.out;
-  EXPECT_NE(o.err.find("kelvor: width 2.000 refused"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("kelvor: b.inp refused"), std::string::npos) << o.err;
   EXPECT_NE(e2e::slurp(s / "u_1311b.inp").find("a further file"), std::string::npos);
 }
 
