@@ -57,7 +57,7 @@ double write_lines(SinkT& sink, long lines) {
   double e = 100.0;
   for (long k = 0; k < lines; ++k) {
     const Line v = line_values(k, e);
-    rec::Writer(F, sink) << v.e << v.y << v.d << v.yexp;
+    rec::write(sink, F, v.e, v.y, v.d, v.yexp);
     e += 0.05;
   }
   return seconds_since(t0);

@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void throw_run_ended(int status) { throw RunEnded{status}; }
-
 // The private working directory, made once per process and removed at exit
 // (kept in plain storage that outlives the exit handlers).
 char g_work_dir[4096];
@@ -68,7 +66,6 @@ std::string g_old_cwd;
 }  // namespace
 
 Session::Session(bool files) : files_(files) {
-  set_exit_hook(throw_run_ended);
   reset_state();
   if (!files_) return;
   const char* dir = work_dir();

@@ -39,8 +39,7 @@ void scan_line(const std::string& line, RefCounts& counts) {
       }
     }
     if (!declared) {
-      rec::out(undefined) << "Error variable " << text.substr(std::size_t(i - 1), 5)
-                          << " is not defined";
+      rec::out(undefined, "Error variable ", text.substr(std::size_t(i - 1), 5), " is not defined");
     }
   }
 }
@@ -55,7 +54,7 @@ void check_var(Spectr& self) {
     const std::string& name = self.tmpl(t);
     std::optional<rec::LineFile> file = rec::LineFile::open(std::string(rec::trim_right(name)));
     if (!file) {
-      rec::out(missing) << "Error missing model file " << name;
+      rec::out(missing, "Error missing model file ", name);
       stop("Error-file");
     }
     RefCounts counts;
@@ -63,10 +62,9 @@ void check_var(Spectr& self) {
     // A template that cannot be read past some line ends there.
     while (file->read_a(line) == rec::Status::ok) scan_line(line, counts);
     if (counts.constants == 0) {
-      rec::out(vars_only) << name << " uses" << counts.variables << " variables";
+      rec::out(vars_only, name, " uses", counts.variables, " variables");
     } else {
-      rec::out(vars_consts) << name << " uses" << counts.variables << " variables and"
-                            << counts.constants << " constants";
+      rec::out(vars_consts, name, " uses", counts.variables, " variables and", counts.constants, " constants");
     }
   }
 }

@@ -37,7 +37,7 @@ void count_entries(rec::LineFile& in, ModelCounts& nmods) {
       case LineKind::spectrum:
         ++sd.nspec;
         if (sd.nspec > kMaxSpectra) {
-          rec::out(a) << "Error: more than 100 spectra to be fitted simultaneously!";
+          rec::out(a, "Error: more than 100 spectra to be fitted simultaneously!");
           stop("error");
         }
         nmods[std::size_t(sd.nspec - 1)] = 0;
@@ -84,11 +84,11 @@ void spectrum_pass(rec::LineFile& in, const ModelCounts& nmods) {
   for (std::int32_t m = 1; m <= sd.nspec;) {
     const std::string line = in.read_a(80);
     if (line_kind(line) != LineKind::spectrum) continue;
-    rec::out(a) << line;
+    rec::out(a, line);
     rec::ListReader r(fields_from(line, 9));
     if (!(take(r, f.ncol) && take(r, f.r1) && take(r, f.r2) && take(r, f.stype) &&
           take(r, f.fname))) {
-      rec::out(a2) << "Error reading " << line;
+      rec::out(a2, "Error reading ", line);
     }
     Vec<double> fitpar(4);
     fitpar(1) = f.r1;
@@ -113,7 +113,7 @@ void parse0() {
   ModelCounts nmods{};
   count_entries(in, nmods);
   vd.ndimv = vd.ndim0 + vd.ndimc;
-  rec::out(ck) << "ck_ndimv" << vd.ndim0 << vd.ndimc << vd.ndimv;
+  rec::out(ck, "ck_ndimv", vd.ndim0, vd.ndimc, vd.ndimv);
   size_tables();
 
   in.rewind();

@@ -116,10 +116,6 @@ std::vector<std::string> names_in(const std::string& dir) {
 
 std::unique_ptr<ModelPool> g_pool;
 
-void end_pool(int signo) {
-  if (g_pool) g_pool->shut_down(signo);
-}
-
 }  // namespace
 
 ModelPool::ModelPool(int jobs, double timeout_seconds) : jobs_(jobs), timeout_(timeout_seconds) {
@@ -456,7 +452,10 @@ void start_model_pool(int jobs, double timeout_seconds) {
     return;
   }
   g_pool = std::make_unique<ModelPool>(jobs, timeout_seconds);
-  set_end_hook(end_pool);
+}
+
+void end_model_pool(int signo) {
+  if (g_pool) g_pool->shut_down(signo);
 }
 
 }  // namespace voxa

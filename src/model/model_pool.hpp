@@ -115,8 +115,11 @@ class ModelPool {
 // The pool of this run, when it runs the model concurrently (--jobs above
 // 1); null otherwise.
 ModelPool* model_pool();
-// Starts the pool of this run (jobs above 1); its end is tied to every end
-// of the run. With 1 job only a folder left by a killed run is removed.
+// Starts the pool of this run (jobs above 1). With 1 job only a folder left
+// by a killed run is removed.
 void start_model_pool(int jobs, double timeout_seconds);
+// Ends the pool of this run, if there is one (ModelPool::shut_down); called
+// at every end of the run, with the signal that ended it or 0.
+void end_model_pool(int signo);
 
 }  // namespace voxa

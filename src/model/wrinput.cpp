@@ -40,6 +40,7 @@ void put_piece(std::string& out, int o, std::string_view src, double v) {
   {
     rec::Writer w(v > -999.0 && v < 9999.0 ? F3 : F1, buf);
     w << src << v;
+    w.end();
   }
   out.replace(std::size_t(o - 1), std::string::npos, buf.text());
 }
@@ -60,7 +61,7 @@ bool substitute(const std::string& line, std::span<const double> x, std::string&
     if (!found) {
       if (quiet) return false;
       static const rec::Format F("(9a)");
-      rec::out(F) << "Error varsymbol not found: " << line;
+      rec::out(F, "Error varsymbol not found: ", line);
       stop("error");
     }
     double v = *found;
@@ -93,15 +94,14 @@ bool write_input(rec::Sink& sink, rec::LineFile& in, const std::string& tmpl, do
   static const rec::Format F2a("(2a)");
   static const rec::Format Fa("(a)");
   static const rec::Format Fmesh("(a,f9.3/a,f9.3,/a,i7)");
-  rec::Writer(F2a, sink) << "#inputfile_model " << rec::fixed(tmpl, kLine);
+  rec::write(sink, F2a, "#inputfile_model ", rec::fixed(tmpl, kLine));
   std::string line(kLine, ' ');
   std::string out;
   while (in.read_a(line) == rec::Status::ok) {
     if (!substitute(line, x, out, quiet)) return false;
-    rec::Writer(Fa, sink) << out;
+    rec::write(sink, Fa, out);
   }
-  rec::Writer(Fmesh, sink) << "spect_emin" << emin << "spect_emax" << emax << "spect_numpts"
-                           << ntot;
+  rec::write(sink, Fmesh, "spect_emin", emin, "spect_emax", emax, "spect_numpts", ntot);
   return true;
 }
 
@@ -115,12 +115,13 @@ void wrinput(const std::string& tmpl, double emin, double emax, std::int32_t nto
   // anything is written: the model must never run on an empty input.
   auto in = rec::LineFile::open(std::string(rec::trim_right(tmpl)));
   if (!in) {
-    rec::out(F9a) << "Error missing model file " << rec::fixed(tmpl, kLine);
+    rec::out(F9a, "Error missing model file ", rec::fixed(tmpl, kLine));
     stop("Error-file");
   }
 
   rec::OutFile input("INPUT");
   write_input(input, *in, tmpl, emin, emax, ntot, x, false);
+  input.close();
 }
 
 bool model_input_text(const std::string& tmpl, double emin, double emax, std::int32_t ntot,

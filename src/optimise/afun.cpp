@@ -20,9 +20,9 @@ void keep_fitted(std::int32_t i) {
   static const rec::Format Fname("(a,i3)");
   static const rec::Format Fcmd("(9a)");
   rec::TextBuffer name(4);
-  rec::Writer(Fname, name) << "p" << i + 100;
+  rec::write(name, Fname, "p", i + 100);
   rec::TextBuffer cmd(80);
-  rec::Writer(Fcmd, cmd) << "cp pspect " << name.text();
+  rec::write(cmd, Fcmd, "cp pspect ", name.text());
   shell(cmd.text());
 }
 
@@ -55,7 +55,7 @@ void afun(double& value, std::span<const double> x, std::int32_t iprint) {
   if (iprint == 1) st.yfun0 = value;
   if (iprint > 0) {
     static const rec::Format F("(a,i3,4f15.7)");
-    rec::out(F) << "afun=" << iprint << value << pen;
+    rec::out(F, "afun=", iprint, value, pen);
   }
   if (iprint == 1) st.yfunm = value;
   if (value < st.yfunm || iprint == 1) {

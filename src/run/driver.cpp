@@ -27,19 +27,18 @@ bool file_exists(const char* name) {
   return ::stat(name, &st) == 0;
 }
 
-}  // namespace
-
-[[noreturn]] void run_voxa(const Options& options) {
+// The phases of one run.
+[[noreturn]] void fit(const Options& options) {
   install_interrupt_handlers();
   static const rec::Format banner("(a/)");
   static const rec::Format a("(a)");
-  rec::out(banner) << "VOXA_kelvor gn_straight version 231010_XQ ZJ";
-  rec::out(banner) << "utility to fit kelvor parameters to exp spectra";
+  rec::out(banner, "VOXA_kelvor gn_straight version 231010_XQ ZJ");
+  rec::out(banner, "utility to fit kelvor parameters to exp spectra");
 
   // Run in a directory without a fit description, the clearing commands
   // would delete that directory's archives for nothing: check first.
   if (!file_exists("input_voxa")) {
-    rec::out(a) << "Error missing file input_voxa";
+    rec::out(a, "Error missing file input_voxa");
     stop("Error-file");
   }
 
@@ -54,7 +53,7 @@ bool file_exists(const char* name) {
   parse0();
 
   if (vd.ndim == 0) {
-    rec::out(a) << "Special case: all input is constant";
+    rec::out(a, "Special case: all input is constant");
     double value = 0;
     afun(value, std::span<const double>(vd.p.col(1), 0), 1);
     stop("all constant case done");
@@ -75,6 +74,19 @@ bool file_exists(const char* name) {
   rec::out(a);
   shell("cat inp_lo");
   stop("all done");
+}
+
+}  // namespace
+
+[[noreturn]] void run_voxa(const Options& options) {
+  try {
+    fit(options);
+  } catch (const RunEnd&) {
+    // However the run ends, no model program outlives it and the work
+    // folder of concurrent model runs goes.
+    end_model_pool(interrupt_signal());
+    throw;
+  }
 }
 
 }  // namespace voxa

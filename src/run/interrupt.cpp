@@ -1,8 +1,9 @@
+// Interrupts: the signal is only noted when it arrives; the run ends at the
+// next check, unwinding like a stop.
 #include "run/interrupt.hpp"
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 
 #include "records/files.hpp"
 #include "run/stop.hpp"
@@ -32,11 +33,11 @@ void check_interrupt() {
 }
 
 [[noreturn]] void interrupted() {
-  run_end_hook(g_signal);
   rec::flush_all();
-  std::fputs("Interrupted: best result so far is in inp_lo\n", stdout);
+  static const char kText[] = "Interrupted: best result so far is in inp_lo\n";
+  std::fputs(kText, stdout);
   std::fflush(stdout);
-  std::_Exit(130);
+  throw RunEnd{130, kText};
 }
 
 }  // namespace voxa

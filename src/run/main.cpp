@@ -4,6 +4,7 @@
 
 #include "run/driver.hpp"
 #include "run/options.hpp"
+#include "run/stop.hpp"
 
 int main(int argc, char** argv) {
   voxa::Options options;
@@ -27,5 +28,12 @@ int main(int argc, char** argv) {
     case voxa::Options::Action::Fit:
       break;
   }
-  voxa::run_voxa(options);
+  // Every run ends here, however deep the stop, the run-time error or the
+  // interrupt that ended it: the messages are out, the files flushed.
+  try {
+    voxa::run_voxa(options);
+  } catch (const voxa::RunEnd& end) {
+    std::fflush(nullptr);  // cannot end the run a second time
+    return end.status;
+  }
 }

@@ -1,33 +1,13 @@
+// Ends of a run: the message goes out at once, the status travels to the
+// entry point inside a RunEnd.
 #include "run/stop.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "records/files.hpp"
 
 namespace voxa {
-
-namespace {
-ExitHook g_exit_hook = nullptr;
-EndHook g_end_hook = nullptr;
-
-[[noreturn]] void leave(int status) {
-  run_end_hook(0);
-  if (g_exit_hook) g_exit_hook(status);
-  std::exit(status);
-}
-}  // namespace
-
-void set_exit_hook(ExitHook hook) { g_exit_hook = hook; }
-
-void set_end_hook(EndHook hook) { g_end_hook = hook; }
-
-void run_end_hook(int signo) {
-  const EndHook hook = g_end_hook;
-  g_end_hook = nullptr;
-  if (hook) hook(signo);
-}
 
 [[noreturn]] void stop(std::string_view text) {
   rec::flush_all();
@@ -35,12 +15,12 @@ void run_end_hook(int signo) {
   line.append(text);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
-  leave(0);
+  throw RunEnd{0, std::move(line)};
 }
 
 [[noreturn]] void stop() {
   rec::flush_all();
-  leave(0);
+  throw RunEnd{0, {}};
 }
 
 [[noreturn]] void runtime_error(std::string_view where, std::string_view cause) {
@@ -51,7 +31,7 @@ void run_end_hook(int signo) {
   line.append(cause);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
-  leave(2);
+  throw RunEnd{2, std::move(line)};
 }
 
 }  // namespace voxa

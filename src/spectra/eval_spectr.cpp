@@ -31,11 +31,11 @@ bool file_exists(std::string_view name) {
 std::string command(std::string_view verb, std::string_view word, std::string_view tail = "") {
   static const rec::Format F("(9a)");
   rec::TextBuffer buf(kCommand);
-  rec::Writer(F, buf) << verb << shell_word(word) << tail;
+  rec::write(buf, F, verb, shell_word(word), tail);
   return buf.text();
 }
 
-void echo(const rec::Format& f, const std::string& cmd) { rec::out(f) << cmd; }
+void echo(const rec::Format& f, const std::string& cmd) { rec::out(f, cmd); }
 
 // An archived model result holds one line per point of the model mesh it was
 // computed on; only a spectrum with the same model mesh can use it.
@@ -92,7 +92,7 @@ void report(const Spectr& self, std::int32_t i, double rms, bool ran, std::int32
     shell(cmd);
   }
   const double multiplier = self.inorm(i) != 0 ? 1 / rms : 1.0;
-  rec::out(Frms) << "  RMS" << rms << "  multiplier" << multiplier << tmpl;
+  rec::out(Frms, "  RMS", rms, "  multiplier", multiplier, tmpl);
   if (ran) {
     static const char* const kCopies[2][2] = {{"cp log_kelvor ", "u_"}, {"cp spect* ", "s_"}};
     for (const auto& [verb, prefix] : kCopies) {

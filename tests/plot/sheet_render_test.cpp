@@ -33,7 +33,7 @@ void write_spectrum(const std::string& name, int shape) {
     const double peak = std::exp(-std::pow((e - 710.0 - shape) / (1.5 + 0.3 * shape), 2));
     const double measured = peak + 0.2 * std::atan((e - 712.0) / 2.0) + 0.35 + 0.01 * std::sin(3.0 * i);
     const double fit = peak + 0.2 * std::atan((e - 712.0) / 2.0) + 0.35;
-    out.write(row) << e << fit << fit - measured << measured;
+    out.write(row, e, fit, fit - measured, measured);
   }
   out.close();
 }

@@ -123,10 +123,12 @@ std::string write_statement(const Statement& s) {
   if (s.literal == "*") {
     rec::Writer w(c);
     put_items(w);
+    w.end();
   } else {
     const rec::Format f(s.literal);
     rec::Writer w(f, c);
     put_items(w);
+    w.end();
   }
   return c.text;
 }
