@@ -12,9 +12,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "records/files.hpp"
-#include "records/format.hpp"
-#include "records/listread.hpp"
+#include "base/files.hpp"
+#include "base/format.hpp"
+#include "base/listread.hpp"
 
 namespace rec = voxa::rec;
 namespace fs = std::filesystem;

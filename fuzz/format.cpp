@@ -13,9 +13,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/format.hpp"
 #include "harness.hpp"
 #include "targets.hpp"
-#include "records/format.hpp"
 
 namespace voxa::fuzz {
 

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "run/stop.hpp"
-#include "run/voxa_data.hpp"
-#include "spectra/spectr.hpp"
+#include "base/stop.hpp"
+#include "tables/spectr.hpp"
+#include "tables/voxa_data.hpp"
 
 namespace voxa::fuzz {
 

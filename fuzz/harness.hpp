@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/stop.hpp"
+#include "base/stop.hpp"
 
 namespace voxa::fuzz {
 

@@ -1,9 +1,11 @@
+// The fit spectrum before scaling: the weighted template sum, the gap
+// background and the Gaussian broadening, with the comparison trace.
 #include "compare/funcalc.hpp"
 
 #include <cmath>
 #include <initializer_list>
 
-#include "records/files.hpp"
+#include "base/files.hpp"
 
 namespace voxa {
 

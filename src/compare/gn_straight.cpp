@@ -1,12 +1,13 @@
 // The comparison of one measured spectrum with its fit spectrum: the
 // least-squares theory factor, the misfit, "pspect" and the summary lines.
 // The sums, the factor and the rms values are single precision.
+#include "compare/gn_straight.hpp"
+
 #include <cmath>
 #include <vector>
 
-#include "compare/compare.hpp"
+#include "base/files.hpp"
 #include "compare/funcalc.hpp"
-#include "records/files.hpp"
 
 namespace voxa {
 

@@ -1,11 +1,17 @@
+// The start-up check of the model templates of one spectrum: every template
+// exists, every symbol it references is declared, and each reference counts
+// towards the use of its variable or constant.
+#include "input/check_var.hpp"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "input/parse0.hpp"
-#include "input/symbol_ref.hpp"
-#include "run/stop.hpp"
-#include "run/voxa_data.hpp"
+#include "base/files.hpp"
+#include "base/stop.hpp"
+#include "model/symbol_ref.hpp"
+#include "tables/voxa_data.hpp"
 
 namespace voxa {
 

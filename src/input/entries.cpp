@@ -1,3 +1,5 @@
+// The variable and constant entries of "input_voxa": symbols, values,
+// bounds and scan requests into the fit parameter tables.
 #include "input/entries.hpp"
 
 #include <cmath>
@@ -5,9 +7,10 @@
 #include <limits>
 #include <string>
 
+#include "base/files.hpp"
+#include "base/stop.hpp"
 #include "input/entry_line.hpp"
-#include "run/stop.hpp"
-#include "run/voxa_data.hpp"
+#include "tables/voxa_data.hpp"
 
 namespace voxa::entries {
 

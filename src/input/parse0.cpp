@@ -1,14 +1,19 @@
+// The fit description reader: two passes over "input_voxa" that fill the
+// fit parameter tables and the spectrum table, or stop the run with the
+// message for the first fault found.
 #include "input/parse0.hpp"
 
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "base/files.hpp"
+#include "base/stop.hpp"
+#include "input/check_var.hpp"
 #include "input/entries.hpp"
 #include "input/entry_line.hpp"
-#include "run/stop.hpp"
-#include "run/voxa_data.hpp"
-#include "spectra/spectra.hpp"
+#include "spectra/init_spectr.hpp"
+#include "tables/voxa_data.hpp"
 
 namespace voxa {
 

@@ -1,11 +1,12 @@
 // The model result reader: one column (or a dichroism difference of two) of
 // "mspect" becomes a model spectrum on the model mesh, scaled to unit size.
+#include "model/file_read_model.hpp"
+
 #include <cmath>
 #include <vector>
 
-#include "model/model.hpp"
-#include "records/files.hpp"
-#include "run/stop.hpp"
+#include "base/files.hpp"
+#include "base/stop.hpp"
 
 namespace voxa {
 

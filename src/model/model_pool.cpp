@@ -20,9 +20,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "records/files.hpp"
-#include "run/interrupt.hpp"
-#include "run/stop.hpp"
+#include "base/files.hpp"
+#include "base/interrupt.hpp"
+#include "base/stop.hpp"
 
 extern char** environ;
 

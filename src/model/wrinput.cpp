@@ -1,16 +1,17 @@
 // The model input writer: "INPUT" is the template with every symbol
 // reference replaced by its value, followed by the model mesh. The same text
 // can be had in memory, for model runs started ahead of need.
+#include "model/wrinput.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "input/symbol_ref.hpp"
-#include "model/model.hpp"
-#include "records/files.hpp"
-#include "run/stop.hpp"
-#include "run/voxa_data.hpp"
+#include "base/files.hpp"
+#include "base/stop.hpp"
+#include "model/symbol_ref.hpp"
+#include "tables/voxa_data.hpp"
 
 namespace voxa {
 

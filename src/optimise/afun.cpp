@@ -2,14 +2,15 @@
 // Keeps the best value since the reference evaluation and rewrites the
 // best-result log whenever it strictly improves; reporting evaluations keep
 // every fitted spectrum, draw the plot sheet and write one console line.
-#include "optimise/afun_state.hpp"
+#include "optimise/afun.hpp"
+
+#include "base/files.hpp"
+#include "base/shell.hpp"
 #include "optimise/inp_lo.hpp"
-#include "optimise/optimise.hpp"
+#include "optimise/penalty.hpp"
 #include "optimise/prefetch.hpp"
-#include "plot/plot.hpp"
-#include "records/files.hpp"
-#include "run/shell.hpp"
-#include "spectra/spectra.hpp"
+#include "plot/mk_plots.hpp"
+#include "spectra/eval_spectr.hpp"
 
 namespace voxa {
 

@@ -1,12 +1,13 @@
+// The best-result log "inp_lo", replaced whole at every improvement.
 #include "optimise/inp_lo.hpp"
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "records/files.hpp"
-#include "run/voxa_data.hpp"
-#include "spectra/spectr.hpp"
+#include "base/files.hpp"
+#include "tables/spectr.hpp"
+#include "tables/voxa_data.hpp"
 
 namespace voxa {
 

@@ -1,9 +1,10 @@
 // The bound penalty: free inside the soft bounds, growing quadratically from
 // 0 to 1 across the zone between a soft and its hard bound, a flat 1 per
 // violated hard bound, which also marks the point as out of range.
-#include "optimise/optimise.hpp"
-#include "records/format.hpp"
-#include "run/voxa_data.hpp"
+#include "optimise/penalty.hpp"
+
+#include "base/format.hpp"
+#include "tables/voxa_data.hpp"
 
 namespace voxa {
 

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "model/model.hpp"
 #include "model/model_pool.hpp"
-#include "optimise/optimise.hpp"
-#include "run/voxa_data.hpp"
-#include "spectra/spectr.hpp"
+#include "model/wrinput.hpp"
+#include "optimise/penalty.hpp"
+#include "tables/spectr.hpp"
+#include "tables/voxa_data.hpp"
 
 namespace voxa {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "records/format.hpp"
-#include "run/arrays.hpp"
+#include "base/arrays.hpp"
+#include "base/format.hpp"
 
 namespace voxa::optimise {
 

@@ -1,12 +1,14 @@
 // The grid scan on the objective function, reporting on the console.
+#include "optimise/scanit.hpp"
+
 #include <vector>
 
+#include "base/format.hpp"
 #include "model/model_pool.hpp"
-#include "optimise/optimise.hpp"
+#include "optimise/afun.hpp"
 #include "optimise/prefetch.hpp"
 #include "optimise/scan_core.hpp"
-#include "records/format.hpp"
-#include "spectra/spectr.hpp"
+#include "tables/spectr.hpp"
 
 namespace voxa {
 

@@ -8,9 +8,9 @@
 
 #include <vector>
 
+#include "base/arrays.hpp"
+#include "base/format.hpp"
 #include "optimise/prefetch.hpp"
-#include "records/format.hpp"
-#include "run/arrays.hpp"
 
 namespace voxa::optimise {
 

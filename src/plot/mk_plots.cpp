@@ -1,7 +1,7 @@
 // The summary sheet: every fitted spectrum drawn by the plotting tool, the
 // graphs spliced into one page of panels, two to a row, each labelled with
 // its spectrum entry.
-#include "plot/plot.hpp"
+#include "plot/mk_plots.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "records/files.hpp"
-#include "records/format.hpp"
-#include "records/listread.hpp"
-#include "run/shell.hpp"
-#include "run/stop.hpp"
+#include "base/files.hpp"
+#include "base/format.hpp"
+#include "base/listread.hpp"
+#include "base/shell.hpp"
+#include "base/stop.hpp"
 
 namespace voxa {
 

@@ -1,15 +1,19 @@
+// One run: the banner, the fit description, the scan or the simplex
+// minimiser from the start values, the final evaluation and the plots.
 #include "run/driver.hpp"
 
 #include <sys/stat.h>
 
+#include "base/files.hpp"
+#include "base/interrupt.hpp"
+#include "base/shell.hpp"
+#include "base/stop.hpp"
 #include "input/parse0.hpp"
 #include "model/model_pool.hpp"
-#include "optimise/optimise.hpp"
-#include "records/files.hpp"
-#include "run/interrupt.hpp"
-#include "run/shell.hpp"
-#include "run/stop.hpp"
-#include "run/voxa_data.hpp"
+#include "optimise/afun.hpp"
+#include "optimise/scanit.hpp"
+#include "optimise/simplex.hpp"
+#include "tables/voxa_data.hpp"
 
 namespace voxa {
 

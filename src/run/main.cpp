@@ -2,9 +2,9 @@
 // spectra at once, running the model program through the shell.
 #include <cstdio>
 
+#include "base/stop.hpp"
 #include "run/driver.hpp"
 #include "run/options.hpp"
-#include "run/stop.hpp"
 
 int main(int argc, char** argv) {
   voxa::Options options;

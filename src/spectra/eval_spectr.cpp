@@ -2,18 +2,20 @@
 // model program run (or the reuse of a result that an earlier spectrum of
 // the same evaluation archived for the same template), the model spectrum;
 // then the comparison fit.
+#include "spectra/eval_spectr.hpp"
+
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
-#include "compare/compare.hpp"
-#include "model/model.hpp"
+#include "base/files.hpp"
+#include "base/shell.hpp"
+#include "compare/gn_straight.hpp"
+#include "model/file_read_model.hpp"
 #include "model/model_pool.hpp"
-#include "records/files.hpp"
-#include "run/shell.hpp"
+#include "model/wrinput.hpp"
 #include "spectra/archive.hpp"
-#include "spectra/spectra.hpp"
 
 namespace voxa {
 

@@ -1,3 +1,7 @@
+// Loading a measured spectrum file: its energy mesh from the chosen column,
+// then its intensities scaled to unit RMS, echoed to "nspect".
+#include "spectra/file_read.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -5,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "run/stop.hpp"
-#include "spectra/spectra.hpp"
+#include "base/files.hpp"
+#include "base/stop.hpp"
 
 namespace voxa {
 

@@ -1,3 +1,7 @@
+// Building a spectrum record from its spectrum entry: the measured spectrum
+// loaded, the model mesh around it, its templates from the model entries.
+#include "spectra/init_spectr.hpp"
+
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -6,8 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "run/stop.hpp"
-#include "spectra/spectra.hpp"
+#include "base/files.hpp"
+#include "base/stop.hpp"
+#include "spectra/file_read.hpp"
 
 namespace voxa {
 

@@ -10,10 +10,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "compare/compare.hpp"
+#include "base/files.hpp"
 #include "compare/funcalc.hpp"
+#include "compare/gn_straight.hpp"
 #include "evalsupport/workdir.hpp"
-#include "records/files.hpp"
 #include "support/as_program.hpp"
 
 namespace {

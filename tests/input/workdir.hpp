@@ -13,8 +13,8 @@
 #include <functional>
 #include <string>
 
-#include "records/format.hpp"
-#include "run/stop.hpp"
+#include "base/format.hpp"
+#include "base/stop.hpp"
 
 namespace voxa_test {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "evalsupport/workdir.hpp"
-#include "model/model.hpp"
+#include "model/file_read_model.hpp"
 #include "support/as_program.hpp"
 
 namespace {

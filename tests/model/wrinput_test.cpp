@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "evalsupport/workdir.hpp"
-#include "model/model.hpp"
+#include "model/wrinput.hpp"
 #include "support/as_program.hpp"
 
 namespace {

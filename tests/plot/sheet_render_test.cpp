@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "plot/plot.hpp"
-#include "records/files.hpp"
-#include "records/format.hpp"
+#include "base/files.hpp"
+#include "base/format.hpp"
+#include "plot/mk_plots.hpp"
 #include "sheet_fixture.hpp"
 
 namespace voxa {

@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "records/files.hpp"
-#include "run/stop.hpp"
+#include "base/files.hpp"
+#include "base/stop.hpp"
 
 namespace {
 

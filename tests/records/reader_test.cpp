@@ -14,8 +14,8 @@
 #include <variant>
 #include <vector>
 
-#include "records/files.hpp"
-#include "records/listread.hpp"
+#include "base/files.hpp"
+#include "base/listread.hpp"
 #include "support/as_program.hpp"
 
 namespace rec = voxa::rec;

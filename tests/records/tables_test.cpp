@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "records/format.hpp"
+#include "base/format.hpp"
 
 namespace rec = voxa::rec;
 

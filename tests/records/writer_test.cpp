@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "records/format.hpp"
+#include "base/format.hpp"
 #include "support/as_program.hpp"
 
 namespace rec = voxa::rec;

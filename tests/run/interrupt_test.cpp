@@ -12,8 +12,8 @@
 #include <fstream>
 #include <string>
 
-#include "run/interrupt.hpp"
-#include "run/shell.hpp"
+#include "base/interrupt.hpp"
+#include "base/shell.hpp"
 #include "support/as_program.hpp"
 
 namespace {

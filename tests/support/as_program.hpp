@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "run/stop.hpp"
+#include "base/stop.hpp"
 
 namespace voxa_test {
 

@@ -1,6 +1,6 @@
 // The record writer: interprets format literals and writes numbers the way
 // fixed-column records show them.
-#include "records/format.hpp"
+#include "base/format.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "run/stop.hpp"
+#include "base/stop.hpp"
 
 namespace voxa::rec {
 

@@ -1,12 +1,12 @@
 // Interrupts: the signal is only noted when it arrives; the run ends at the
 // next check, unwinding like a stop.
-#include "run/interrupt.hpp"
+#include "base/interrupt.hpp"
 
 #include <csignal>
 #include <cstdio>
 
-#include "records/files.hpp"
-#include "run/stop.hpp"
+#include "base/files.hpp"
+#include "base/stop.hpp"
 
 namespace voxa {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "records/format.hpp"
-#include "records/listread.hpp"
+#include "base/format.hpp"
+#include "base/listread.hpp"
 
 namespace voxa::rec {
 

@@ -1,11 +1,11 @@
 // Ends of a run: the message goes out at once, the status travels to the
 // entry point inside a RunEnd.
-#include "run/stop.hpp"
+#include "base/stop.hpp"
 
 #include <cstdio>
 #include <string>
 
-#include "records/files.hpp"
+#include "base/files.hpp"
 
 namespace voxa {
 

@@ -1,5 +1,5 @@
 // Files read record by record and files written statement by statement.
-#include "records/files.hpp"
+#include "base/files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "run/stop.hpp"
+#include "base/stop.hpp"
 
 namespace voxa::rec {
 
