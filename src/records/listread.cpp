@@ -85,11 +85,13 @@ const char* fast_real(const char* p, const char* const end, double& v) {
     any = any || q > frac;
     p = q;
   }
-  if (!any || nd > 19) return nullptr;
+  if (!any) return nullptr;
   int e = 0;
+  bool plain = true;  // no exponent, or one introduced by e or E
   if (p < end) {
     const char c = *p;
     if (c == 'e' || c == 'E' || c == 'd' || c == 'D' || c == '+' || c == '-') {
+      plain = c == 'e' || c == 'E';
       if (c != '+' && c != '-') ++p;
       bool eneg = false;
       if (p < end && (*p == '+' || *p == '-')) eneg = *p++ == '-';
@@ -101,9 +103,16 @@ const char* fast_real(const char* p, const char* const end, double& v) {
     }
   }
   double x = 0;
-  if (m != 0) {
+  if (nd > 19 || (m != 0 && (m > (std::uint64_t(1) << 53) || dexp + e < -22 || dexp + e > 22))) {
+    // Too many digits for the one exact operation (a result written with
+    // all 17 digits, say): the correctly rounded conversion of the very same
+    // characters that the general route would hand to it, when they are
+    // short enough for that route to keep every digit.
+    if (!plain || p - start > 64) return nullptr;
+    const auto r = std::from_chars(start, p, x);
+    if (r.ec != std::errc() || r.ptr != p) return nullptr;
+  } else if (m != 0) {
     const int e10 = dexp + e;
-    if (m > (std::uint64_t(1) << 53) || e10 < -22 || e10 > 22) return nullptr;
     x = e10 < 0 ? double(m) / kPow10[-e10] : double(m) * kPow10[e10];
   }
   v = neg ? -x : x;
