@@ -28,7 +28,7 @@ bool file_exists(const char* name) {
 
 }  // namespace
 
-[[noreturn]] void run_voxa() {
+[[noreturn]] void run_voxa(const Options& /*options*/) {
   install_interrupt_handlers();
   static const rec::Format banner("(a/)");
   static const rec::Format a("(a)");
