@@ -6,6 +6,10 @@
 
 namespace voxa {
 
+// The longest one model run may take, in seconds (0: no limit); a run that
+// takes longer is ended and stops the fit.
+inline double model_timeout = 0;
+
 // Writes "INPUT" from the template with the trial values substituted and the
 // model mesh appended.
 void wrinput(const std::string& tmpl, double emin, double emax, std::int32_t ntot,

@@ -1,8 +1,14 @@
 #include "run/driver.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "input/parse0.hpp"
+#include "model/model.hpp"
 #include "optimise/optimise.hpp"
 #include "records/files.hpp"
 #include "run/interrupt.hpp"
@@ -26,9 +32,26 @@ bool file_exists(const char* name) {
   return ::stat(name, &st) == 0;
 }
 
+// Takes the lock of the fit directory for the rest of the run: a lock on the
+// directory itself, so that no file is made and a run that is killed leaves
+// none behind. False when another run holds it. A directory that cannot be
+// locked at all (a file system without locks) is worked in as before.
+bool lock_directory() {
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    const bool held = errno == EWOULDBLOCK;
+    ::close(fd);
+    return !held;
+  }
+  return true;  // the descriptor stays open, and the lock held, until the run ends
+}
+
 }  // namespace
 
-[[noreturn]] void run_voxa(const Options& /*options*/) {
+[[noreturn]] void run_voxa(const Options& options) {
+  model_timeout = options.model_timeout;
   install_interrupt_handlers();
   static const rec::Format banner("(a/)");
   static const rec::Format a("(a)");
@@ -39,6 +62,13 @@ bool file_exists(const char* name) {
   // would delete that directory's archives for nothing: check first.
   if (!file_exists("input_voxa")) {
     rec::out(a) << "Error missing file input_voxa";
+    stop("Error-file");
+  }
+
+  // Two runs in one directory would overwrite each other's model input,
+  // results and archives.
+  if (!lock_directory()) {
+    rec::out(a) << "Error another voxa run is working in this directory";
     stop("Error-file");
   }
 

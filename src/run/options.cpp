@@ -33,6 +33,8 @@ const OptionSpec kOptions[] = {
      [](Options& o, const char*) { o.action = Action::Version; }},
     {"check", 0, nullptr, "check the fit description and its files; run nothing",
      [](Options& o, const char*) { o.action = Action::Check; }},
+    {"model-timeout", 0, "SECONDS", "end a model run that takes longer and stop the fit",
+     [](Options& o, const char* arg) { o.model_timeout = option_real("--model-timeout", arg, 0.001, 1e7); }},
 };
 
 // Long-only options get codes above every character.

@@ -8,6 +8,7 @@ namespace voxa {
 struct Options {
   enum class Action { Fit, Help, Version, Check };
   Action action = Action::Fit;
+  double model_timeout = 0;  // seconds a model run may take; 0: no limit
 };
 
 // A command line that cannot be obeyed; the text is one line without the

@@ -4,6 +4,7 @@
 // then the comparison fit.
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "model/model.hpp"
 #include "records/files.hpp"
 #include "run/shell.hpp"
+#include "run/stop.hpp"
 #include "spectra/archive.hpp"
 #include "spectra/spectra.hpp"
 
@@ -67,7 +69,14 @@ void run_model(std::int32_t iprint) {
     shell("echo GSanalyze >> INPUT");
     shell("echo \"QNprint 21\" >> INPUT");
   }
-  shell("kelvor  > log_kelvor");
+  if (!shell_within("kelvor  > log_kelvor", model_timeout)) {
+    // a model program that hangs would stall the fit for ever
+    static const rec::Format F("(a)");
+    char text[96];
+    std::snprintf(text, sizeof text, "Error model program did not finish within %g s", model_timeout);
+    rec::out(F) << text;
+    stop("Error");
+  }
   shell("cp spect*  mspect");
 }
 
