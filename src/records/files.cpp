@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "run/stop.hpp"
@@ -18,29 +20,43 @@ namespace voxa::rec {
 // LineFile
 
 std::optional<LineFile> LineFile::open(const std::string& name) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking on the open: a named pipe that nobody writes to reads as
+  // an empty file instead of stalling the run.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
     ::close(fd);
     return std::nullopt;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   LineFile f;
   f.name_ = name;
   // Read straight into the text; a file that is not regular (a pipe) or
-  // that grows meanwhile is read on in steps until its end.
+  // that grows meanwhile is read on in steps until its end, up to a size no
+  // text of a fit comes near.
+  constexpr std::size_t kMaxText = std::size_t(1) << 30;
   std::size_t have = 0;
-  f.data_.resize(S_ISREG(st.st_mode) ? std::size_t(st.st_size) + 1 : std::size_t(1) << 16);
-  for (;;) {
-    if (have == f.data_.size()) f.data_.resize(2 * f.data_.size());
-    const ssize_t n = ::read(fd, f.data_.data() + have, f.data_.size() - have);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return std::nullopt;
+  try {
+    if (S_ISREG(st.st_mode) && std::uint64_t(st.st_size) >= kMaxText) throw std::length_error("too large");
+    f.data_.resize(S_ISREG(st.st_mode) ? std::size_t(st.st_size) + 1 : std::size_t(1) << 16);
+    for (;;) {
+      if (have == f.data_.size()) {
+        if (have >= kMaxText) throw std::length_error("too large");
+        f.data_.resize(std::min(2 * f.data_.size(), kMaxText));
+      }
+      const ssize_t n = ::read(fd, f.data_.data() + have, f.data_.size() - have);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        ::close(fd);
+        return std::nullopt;
+      }
+      if (n == 0) break;
+      have += std::size_t(n);
     }
-    if (n == 0) break;
-    have += std::size_t(n);
+  } catch (const std::exception&) {  // no room for it, or beyond any text of a fit
+    ::close(fd);
+    runtime_error(name, "file too large to read");
   }
   f.data_.resize(have);
   ::close(fd);
