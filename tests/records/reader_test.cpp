@@ -5,6 +5,11 @@
 #include <unistd.h>
 
 #include <bit>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <random>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -153,6 +158,37 @@ TEST(ListRead, FromATextBuffer) {
                     << name(c.status) << "), items " << show(items) << "(expected "
                     << show(c.expected) << ")";
   }
+}
+
+// Long numbers as programs write them (17 to 19 significant digits, plain
+// and with exponents) read to the very double that the correctly rounded
+// conversion of the same text gives, over many random values and the
+// midpoints between neighbouring doubles.
+TEST(ListRead, LongNumbersAreCorrectlyRounded) {
+  std::mt19937_64 random(20261217);
+  std::uniform_real_distribution<double> exponent(-30.0, 30.0);
+  const char* const layouts[] = {"%.17g", "%.18g", "%.19g", "%.16e", "%.18e", "%.17f"};
+  int checked = 0, bad = 0;
+  auto check = [&](const char* text) {
+    double want = 0, got = -1;
+    std::from_chars(text, text + std::strlen(text), want);
+    const Status st = rec::read_list(std::string_view(text), got);
+    ++checked;
+    if (st != Status::ok || std::memcmp(&want, &got, sizeof want) != 0) {
+      if (++bad <= 20) ADD_FAILURE() << text << " read as " << got << ", not " << want;
+    }
+  };
+  char text[96];
+  for (int i = 0; i < 100000; ++i) {
+    const double v = std::ldexp(double(random() >> 11), -53) * std::pow(10.0, exponent(random));
+    std::snprintf(text, sizeof text, layouts[i % std::size(layouts)], i % 2 ? v : -v);
+    check(text);
+    // the midpoint between v and the next double up, written exactly to 19 digits
+    const long double mid = ((long double)v + (long double)std::nextafter(v, 1e300)) / 2;
+    std::snprintf(text, sizeof text, "%.18Le", mid);
+    check(text);
+  }
+  EXPECT_EQ(bad, 0) << "of " << checked;
 }
 
 TEST(ListRead, ReadListReportsTheFirstFailure) {
