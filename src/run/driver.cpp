@@ -1,3 +1,5 @@
+// One run: the banner, the fit description, the scan or the simplex
+// minimiser from the start values, the final evaluation and the plots.
 #include "run/driver.hpp"
 
 #include <fcntl.h>
@@ -7,14 +9,16 @@
 
 #include <cerrno>
 
+#include "base/files.hpp"
+#include "base/interrupt.hpp"
+#include "base/shell.hpp"
+#include "base/stop.hpp"
 #include "input/parse0.hpp"
-#include "model/model.hpp"
-#include "optimise/optimise.hpp"
-#include "records/files.hpp"
-#include "run/interrupt.hpp"
-#include "run/shell.hpp"
-#include "run/stop.hpp"
-#include "run/voxa_data.hpp"
+#include "optimise/afun.hpp"
+#include "optimise/scanit.hpp"
+#include "optimise/simplex.hpp"
+#include "spectra/eval_spectr.hpp"
+#include "tables/voxa_data.hpp"
 
 namespace voxa {
 
@@ -55,20 +59,20 @@ bool lock_directory() {
   install_interrupt_handlers();
   static const rec::Format banner("(a/)");
   static const rec::Format a("(a)");
-  rec::out(banner) << "VOXA_kelvor gn_straight version 231010_XQ ZJ";
-  rec::out(banner) << "utility to fit kelvor parameters to exp spectra";
+  rec::out(banner, "VOXA_kelvor gn_straight version 231010_XQ ZJ");
+  rec::out(banner, "utility to fit kelvor parameters to exp spectra");
 
   // Run in a directory without a fit description, the clearing commands
   // would delete that directory's archives for nothing: check first.
   if (!file_exists("input_voxa")) {
-    rec::out(a) << "Error missing file input_voxa";
+    rec::out(a, "Error missing file input_voxa");
     stop("Error-file");
   }
 
   // Two runs in one directory would overwrite each other's model input,
   // results and archives.
   if (!lock_directory()) {
-    rec::out(a) << "Error another voxa run is working in this directory";
+    rec::out(a, "Error another voxa run is working in this directory");
     stop("Error-file");
   }
 
@@ -79,7 +83,7 @@ bool lock_directory() {
   parse0();
 
   if (vd.ndim == 0) {
-    rec::out(a) << "Special case: all input is constant";
+    rec::out(a, "Special case: all input is constant");
     double value = 0;
     afun(value, std::span<const double>(vd.p.col(1), 0), 1);
     stop("all constant case done");

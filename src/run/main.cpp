@@ -2,6 +2,7 @@
 // spectra at once, running the model program through the shell.
 #include <cstdio>
 
+#include "base/stop.hpp"
 #include "run/driver.hpp"
 #include "run/options.hpp"
 
@@ -27,5 +28,12 @@ int main(int argc, char** argv) {
     case voxa::Options::Action::Fit:
       break;
   }
-  voxa::run_voxa(options);
+  // Every run ends here, however deep the stop, the run-time error or the
+  // interrupt that ended it: the messages are out, the files flushed.
+  try {
+    voxa::run_voxa(options);
+  } catch (const voxa::RunEnd& end) {
+    std::fflush(nullptr);  // cannot end the run a second time
+    return end.status;
+  }
 }

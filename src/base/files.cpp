@@ -1,5 +1,5 @@
 // Files read record by record and files written statement by statement.
-#include "records/files.hpp"
+#include "base/files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "run/stop.hpp"
+#include "base/stop.hpp"
 
 namespace voxa::rec {
 
@@ -117,7 +117,22 @@ OutFile::OutFile(std::string name, bool atomic) : name_(std::move(name)), atomic
   open_files().push_back(this);
 }
 
-OutFile::~OutFile() { close(); }
+OutFile::~OutFile() {
+  const bool open = fd_ >= 0;
+  if (open && !atomic_) (void)write_pending();  // the text so far stays, quietly
+  const int fd = release();
+  if (!open) return;
+  ::close(fd);
+  if (atomic_) std::remove(path_.c_str());
+}
+
+int OutFile::release() {
+  auto& files = open_files();
+  files.erase(std::remove(files.begin(), files.end(), this), files.end());
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
 
 void OutFile::put(std::string_view records) {
   if (fd_ < 0) runtime_error(name_, "write after close");
@@ -150,11 +165,9 @@ void OutFile::flush() {
 
 void OutFile::close() {
   if (fd_ < 0) return;
-  auto& files = open_files();
-  files.erase(std::remove(files.begin(), files.end(), this), files.end());
   int err = write_pending();
-  if (::close(fd_) != 0 && err == 0 && errno != EINTR) err = errno;
-  fd_ = -1;
+  const int fd = release();
+  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
   if (err != 0) {
     if (atomic_) std::remove(path_.c_str());
     runtime_error(name_, std::strerror(err));

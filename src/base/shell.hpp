@@ -1,7 +1,9 @@
 #pragma once
-// Hands command lines to the system shell.
+// Hands command lines to the system shell, and quotes the words that
+// carry file names from the fit description into them.
 #include <sys/types.h>
 
+#include <string>
 #include <string_view>
 
 namespace voxa {
@@ -22,5 +24,11 @@ bool shell_within(std::string_view command, double seconds);
 // what waitpid gave for it. Usable by any runner that starts commands in
 // process groups of their own.
 bool wait_command(pid_t pid, int& status, double seconds);
+
+// The word as the shell must see it: unchanged (trailing blanks included)
+// when every character of it before its trailing blanks is a letter, a
+// digit or one of _ @ % + = : , . / -; otherwise that text in single quotes,
+// each ' inside written as '\''.
+std::string shell_word(std::string_view word);
 
 }  // namespace voxa

@@ -1,10 +1,12 @@
-#include "run/interrupt.hpp"
+// Interrupts: the signal is only noted when it arrives; the run ends at the
+// next check, unwinding like a stop.
+#include "base/interrupt.hpp"
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 
-#include "records/files.hpp"
+#include "base/files.hpp"
+#include "base/stop.hpp"
 
 namespace voxa {
 
@@ -32,9 +34,10 @@ void check_interrupt() {
 
 [[noreturn]] void interrupted() {
   rec::flush_all();
-  std::fputs("Interrupted: best result so far is in inp_lo\n", stdout);
+  static const char kText[] = "Interrupted: best result so far is in inp_lo\n";
+  std::fputs(kText, stdout);
   std::fflush(stdout);
-  std::_Exit(130);
+  throw RunEnd{130, kText};
 }
 
 }  // namespace voxa
