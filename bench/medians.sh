@@ -23,7 +23,7 @@ done
 echo "load after: $(uptime)"
 # median of the values in column $2 of the lines matching $1
 median() {
-  grep -- "$1" "$log" | sed -n "s/$2/\1/p" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'
+  grep -- "$1" "$log" | sed -n "s|$2|\1|p" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'
 }
 for points in 200 20000; do
   m=" *$points points"
