@@ -40,6 +40,8 @@ class LineFile {
 // A text file created (or emptied) and written statement by statement.
 // Failures to create or write it are run-time errors naming the file.
 // While open it is registered so that shell commands and stops flush it.
+// The text is kept in memory until then (or until the file is closed), so
+// that a file written within one step reaches the disk in one write.
 // With `atomic`, the text goes to a temporary file in the same directory
 // that replaces `name` when the file is closed, so that readers never see a
 // half-written file.
@@ -63,14 +65,21 @@ class OutFile final : public Sink {
   void put(std::string_view records) override;  // writes raw text
   void flush();
   void close();
+  // Room for n more characters, for a file whose size is known ahead.
+  void reserve(std::size_t n) { pending_.reserve(pending_.size() + n); }
   const std::string& name() const { return name_; }
 
  private:
+  // Hands the text kept so far to the file; 0 or the error number.
+  int write_pending();
+  static constexpr std::size_t kMaxPending = std::size_t(1) << 22;
+
   std::string name_, path_;
   bool atomic_;
-  std::FILE* fp_ = nullptr;
+  int fd_ = -1;
+  std::string pending_;  // written but not yet handed to the file
 
-  std::FILE* release();  // takes the file off the list of open files
+  int release();  // takes the file off the list of open files; its descriptor
 };
 
 // Flush standard output and every open OutFile (done before every shell

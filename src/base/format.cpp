@@ -2,6 +2,7 @@
 // fixed-column records show them.
 #include "base/format.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -277,6 +278,24 @@ void round_digits(Digits& g, int n) {
 // otherwise (and for scales without an exact power of ten, or results too
 // large) false sends the value the exact way.
 bool scaled_round(double v, int s, std::uint64_t& n) {
+  // First in double precision, enough for the short fields of most records:
+  // a product or quotient of v and an exact power of ten is off by half a
+  // unit in its last place at most.
+  static constexpr double kPow10d[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (s >= -22 && s <= 22) {
+    const double y = s >= 0 ? v * kPow10d[s] : v / kPow10d[-s];
+    if (y < 0x1p52) {
+      const auto whole = std::uint64_t(y);
+      const double half = (y - double(whole)) - 0.5;  // the difference is exact
+      const double margin = y * 0x1p-50;
+      if (half > margin || -half > margin) {
+        n = whole + (half > 0 ? 1 : 0);
+        return true;
+      }
+    }
+  }
   static constexpr long double kPow10[] = {
       1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
       1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
@@ -295,7 +314,10 @@ bool scaled_round(double v, int s, std::uint64_t& n) {
 
 // Decimal exponent of a positive normal v, or one less: floor(log2 v) times
 // log10 2, rounded down.
-int decimal_exponent_below(double v) { return (std::ilogb(v) * 78913) >> 18; }
+int decimal_exponent_below(double v) {
+  const int binary = int((std::bit_cast<std::uint64_t>(v) >> 52) & 0x7ff) - 1023;
+  return (binary * 78913) >> 18;
+}
 
 }  // namespace
 
@@ -749,6 +771,39 @@ Writer& Writer::operator<<(std::span<const double> v) {
 Writer& Writer::operator<<(std::span<const std::string> v) {
   for (const std::string& s : v) *this << std::string_view(s);
   return *this;
+}
+
+// ---------------------------------------------------------------------------
+// Records of real items
+
+RealRecord::RealRecord(const Format& f, std::size_t items) {
+  int k = 0;
+  for (const Format::Node& n : f.nodes()) {
+    if (fields_.size() == items) break;
+    if (n.op == Op::P) {
+      k = n.w;
+    } else if (n.op == Op::F || n.op == Op::E) {
+      for (int r = 0; r < n.repeat && fields_.size() < items; ++r) {
+        fields_.push_back(Field{n.op == Op::E, n.w, n.d, k});
+      }
+    } else if (n.op != Op::Open || &n != &f.nodes().front()) {
+      break;
+    }
+  }
+  if (fields_.size() != items) runtime_error("formatted write", "not a record of real fields");
+}
+
+void RealRecord::write(std::string& out, std::span<const double> v) const {
+  if (v.size() != fields_.size()) runtime_error("formatted write", "wrong number of items");
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const Field& f = fields_[i];
+    if (f.e) {
+      put_e(out, v[i], f.w, f.d, f.k);
+    } else {
+      put_f(out, v[i], f.w, f.d, f.k);
+    }
+  }
+  out.push_back('\n');
 }
 
 // ---------------------------------------------------------------------------

@@ -98,6 +98,27 @@ class Writer {
   bool ended_ = false;
 };
 
+// A record of real items only, written many times over (the lines of a
+// spectrum file): the literal is walked once, when the record is made, and
+// each write then puts the fields straight after one another, the same text
+// as a Writer under the same literal gives. The literal must reach its
+// `items` data descriptors through f and e fields and kP scale factors alone
+// (no groups, moves or new records); any other is a programming error and
+// ends the program with a run-time error.
+class RealRecord {
+ public:
+  RealRecord(const Format& f, std::size_t items);
+  // Appends one record and its '\n'; v holds exactly `items` values.
+  void write(std::string& out, std::span<const double> v) const;
+
+ private:
+  struct Field {
+    bool e;  // e rather than f
+    int w, d, k;
+  };
+  std::vector<Field> fields_;
+};
+
 // One statement with the given items, under `f` or in free format.
 template <class... Items>
 void write(Sink& sink, const Format& f, const Items&... items) {

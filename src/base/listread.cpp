@@ -52,6 +52,32 @@ bool convert_int(std::string_view t, std::int32_t& v) {
   return true;
 }
 
+// m x 10^e10 correctly rounded to double, for a whole m of up to 19 digits
+// and |e10| up to 27, by one multiplication or division in extended
+// precision (where the platform has it): that result is correctly rounded
+// to 64 bits, and rounding it on to 53 bits gives the correctly rounded
+// double unless it lies on (or, to be safe, very near) the midpoint between
+// two doubles; false then, and the caller takes the general route.
+bool extended_real(std::uint64_t m, int e10, double& v) {
+  if constexpr (std::numeric_limits<long double>::digits < 64) {
+    return false;
+  } else {
+    static constexpr long double kPow10[] = {
+        1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+        1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+        1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+    if (e10 < -27 || e10 > 27) return false;
+    const long double q = e10 < 0 ? (long double)m / kPow10[-e10] : (long double)m * kPow10[e10];
+    // q scaled to [2^52, 2^53): its whole part is the double's significand,
+    // its fraction the bits that the rounding to double drops
+    const long double scaled = std::ldexp(q, 52 - std::ilogb(q));
+    const long double dropped = scaled - std::floor(scaled);
+    if (std::fabs(dropped - 0.5L) < 0x1p-8L) return false;
+    v = double(q);
+    return true;
+  }
+}
+
 // The common case of a real at p: at most 19 significant digits and a
 // decimal exponent within 22 of them, where one multiplication or division
 // of two exact doubles gives the correctly rounded value. Returns the end of
@@ -85,11 +111,13 @@ const char* fast_real(const char* p, const char* const end, double& v) {
     any = any || q > frac;
     p = q;
   }
-  if (!any || nd > 19) return nullptr;
+  if (!any) return nullptr;
   int e = 0;
+  bool plain = true;  // no exponent, or one introduced by e or E
   if (p < end) {
     const char c = *p;
     if (c == 'e' || c == 'E' || c == 'd' || c == 'D' || c == '+' || c == '-') {
+      plain = c == 'e' || c == 'E';
       if (c != '+' && c != '-') ++p;
       bool eneg = false;
       if (p < end && (*p == '+' || *p == '-')) eneg = *p++ == '-';
@@ -101,9 +129,18 @@ const char* fast_real(const char* p, const char* const end, double& v) {
     }
   }
   double x = 0;
-  if (m != 0) {
+  if (nd <= 19 && m > (std::uint64_t(1) << 53) && extended_real(m, dexp + e, x)) {
+    // all 17 digits or so, the way a model program may write its results
+  } else if (nd > 19 || (m != 0 && (m > (std::uint64_t(1) << 53) || dexp + e < -22 || dexp + e > 22))) {
+    // Too many digits for the one exact operation (a result written with
+    // all 17 digits, say): the correctly rounded conversion of the very same
+    // characters that the general route would hand to it, when they are
+    // short enough for that route to keep every digit.
+    if (!plain || p - start > 64) return nullptr;
+    const auto r = std::from_chars(start, p, x);
+    if (r.ec != std::errc() || r.ptr != p) return nullptr;
+  } else if (m != 0) {
     const int e10 = dexp + e;
-    if (m > (std::uint64_t(1) << 53) || e10 < -22 || e10 > 22) return nullptr;
     x = e10 < 0 ? double(m) / kPow10[-e10] : double(m) * kPow10[e10];
   }
   v = neg ? -x : x;

@@ -1,10 +1,13 @@
 // The shell runner: one command line at a time through /bin/sh in a process
-// group of its own, ended with voxa when an interrupt arrives; and the
-// quoting of file names for it.
+// group of its own, ended with voxa when an interrupt arrives or, for a
+// command given a time limit, when the limit is reached; and the quoting of
+// file names for it.
 #include "base/shell.hpp"
 
 #include <signal.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,7 +52,54 @@ bool shell_safe(char c) {
 
 }  // namespace
 
-void shell(std::string_view command) {
+bool wait_command(pid_t pid, int& status, double seconds) {
+  // The time limit is kept on a process descriptor that becomes readable
+  // when the command ends; where the system has none, the wait polls.
+  const bool limited = seconds > 0;
+#ifdef SYS_pidfd_open
+  const int pidfd = limited ? int(::syscall(SYS_pidfd_open, pid, 0)) : -1;
+#else
+  const int pidfd = -1;
+#endif
+  timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  const double deadline = double(now.tv_sec) + 1e-9 * double(now.tv_nsec) + seconds;
+  for (;;) {
+    if (interrupt_signal() != 0) {
+      if (pidfd >= 0) ::close(pidfd);
+      end_command(pid, interrupt_signal());
+      interrupted();
+    }
+    if (limited) {
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+      const double left = deadline - (double(now.tv_sec) + 1e-9 * double(now.tv_nsec));
+      if (left <= 0) {
+        if (pidfd >= 0) ::close(pidfd);
+        end_command(pid, SIGTERM);
+        status = 0;
+        return false;
+      }
+      if (pidfd >= 0) {
+        pollfd p{pidfd, POLLIN, 0};
+        const int ms = left > 1e6 ? 1000000000 : int(left * 1000) + 1;
+        if (::poll(&p, 1, ms) == 0) continue;  // the time is up, or a signal came
+      } else {
+        const timespec ts{0, 10'000'000};
+        ::nanosleep(&ts, nullptr);
+      }
+      const pid_t r = ::waitpid(pid, &status, WNOHANG);
+      if (r == pid || (r < 0 && errno != EINTR)) break;
+      continue;
+    }
+    const pid_t r = ::waitpid(pid, &status, 0);
+    if (r == pid) break;
+    if (r < 0 && errno != EINTR) break;
+  }
+  if (pidfd >= 0) ::close(pidfd);
+  return true;
+}
+
+bool shell_within(std::string_view command, double seconds) {
   check_interrupt();
   rec::flush_all();
   const std::string cmd(command);
@@ -72,25 +122,20 @@ void shell(std::string_view command) {
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv, environ);
   posix_spawnattr_destroy(&attr);
-  if (rc != 0) return;  // like a command that failed: its outcome is not examined
+  if (rc != 0) return true;  // like a command that failed: its outcome is not examined
 
   int status = 0;
-  for (;;) {
-    if (interrupt_signal() != 0) {
-      end_command(pid, interrupt_signal());
-      interrupted();
-    }
-    const pid_t r = ::waitpid(pid, &status, 0);
-    if (r == pid) break;
-    if (r < 0 && errno != EINTR) break;
-  }
+  if (!wait_command(pid, status, seconds)) return false;
   // The exit status is not examined, but a command that Ctrl-C or a quit
   // ended stops the fit as well.
   if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGQUIT)) {
     interrupted();
   }
   check_interrupt();
+  return true;
 }
+
+void shell(std::string_view command) { shell_within(command, 0); }
 
 std::string shell_word(std::string_view word) {
   const std::string_view text = rec::trim_right(word);

@@ -1,6 +1,8 @@
 #pragma once
 // Hands command lines to the system shell, and quotes the words that
 // carry file names from the fit description into them.
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,18 @@ namespace voxa {
 // text is passed exactly as given (trailing blanks included). Its exit status
 // is not examined.
 void shell(std::string_view command);
+
+// The same for a command that may be given a time limit (a model run):
+// when it takes longer than `seconds` (0: no limit), its whole process
+// group is ended and false is returned.
+bool shell_within(std::string_view command, double seconds);
+
+// Waits for the command led by `pid` (the leader of its own process group):
+// an interrupt is passed on to the group and stops the run; after `seconds`
+// (0: no limit) the group is ended and false returned. Sets `status` to
+// what waitpid gave for it. Usable by any runner that starts commands in
+// process groups of their own.
+bool wait_command(pid_t pid, int& status, double seconds);
 
 // The word as the shell must see it: unchanged (trailing blanks included)
 // when every character of it before its trailing blanks is a letter, a

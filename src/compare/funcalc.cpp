@@ -3,7 +3,9 @@
 #include "compare/funcalc.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "base/files.hpp"
 
@@ -56,16 +58,60 @@ void gap_background(Vec<double>& s, Vec<double>& b, std::int32_t nt, double de, 
   trace(g, nt, mhi, {b(nt), f, bg0, bge, s(mlo), s(mhi)});
 }
 
+// Two neighbouring points' values, worked on together (the compiler's own
+// vector type: plain instructions on every target that has them, pairs of
+// scalar ones elsewhere).
+using Pair = double __attribute__((vector_size(2 * sizeof(double))));
+inline Pair load(const double* p) {
+  Pair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+constexpr std::size_t kPairs = 6;
+constexpr std::size_t kBlock = 2 * kPairs;
+
 // Unnormalised Gaussian kernel of standard deviation sigma over plus or
 // minus nmarg rows, with single-precision coefficients and weights.
+//
+// Each point's sum runs over the kernel rows from -nmarg to nmarg, one
+// product and one addition per row, exactly in that order (it decides the
+// last bits); the speed comes from working on kBlock neighbouring points at
+// once, whose partial sums stay in registers while the kernel is walked, and
+// from computing each row's weight once per evaluation.
 void broaden(const Vec<double>& s, std::span<double> y, std::int32_t nmarg, double de,
              double sigma) {
   const float c1 = float(de / (2.5066282746310002 * sigma));
   const float c2 = float(1 / (2 * sigma * sigma));
+  const std::size_t rows = std::size_t(2 * nmarg + 1);
+  thread_local std::vector<double> weights;
+  weights.resize(rows);
   for (std::int32_t j = -nmarg; j <= nmarg; ++j) {
     const double jde = j * de;
-    const float w = float(std::exp(-(jde * jde) * double(c2)) * double(c1));
-    for (std::size_t i = 1; i <= y.size(); ++i) y[i - 1] += double(w) * s(std::int32_t(i) + j);
+    weights[std::size_t(j + nmarg)] =
+        double(float(std::exp(-(jde * jde) * double(c2)) * double(c1)));
+  }
+  const double* const w = weights.data();
+  // s(i + j) for point i (from 1) and row j (from -nmarg) is base[i - 1 + (j + nmarg)]
+  const double* const base = s.data() + (1 - nmarg - s.lo());
+  const std::size_t n = y.size();
+  double* const out = y.data();
+
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    Pair acc[kPairs];
+    for (std::size_t k = 0; k < kPairs; ++k) acc[k] = load(out + i + 2 * k);
+    const double* src = base + i;
+    for (std::size_t r = 0; r < rows; ++r, ++src) {
+      const Pair wr = {w[r], w[r]};
+      for (std::size_t k = 0; k < kPairs; ++k) acc[k] += wr * load(src + 2 * k);
+    }
+    for (std::size_t k = 0; k < kPairs; ++k) std::memcpy(out + i + 2 * k, &acc[k], sizeof(Pair));
+  }
+  for (; i < n; ++i) {
+    double acc = out[i];
+    const double* src = base + i;
+    for (std::size_t r = 0; r < rows; ++r) acc += w[r] * src[r];
+    out[i] = acc;
   }
 }
 
@@ -77,9 +123,12 @@ void funcalc(const Mat<double>& ymod, std::int32_t nmarg, std::int32_t nmod, dou
   const double bg0 = aa(1), bge = aa(2), sigma = aa(3), gap = aa(4);
 
   Vec<double> s(mlo, mhi, 0.0);
+  const std::size_t rows = std::size_t(s.size());
   for (std::int32_t k = 1; k <= nmod; ++k) {
     const double w = aa(4 + k);
-    for (std::int32_t r = mlo; r <= mhi; ++r) s(r) += w * ymod(r, k);
+    const double* const col = &ymod(mlo, k);
+    double* const sum = s.data();
+    for (std::size_t r = 0; r < rows; ++r) sum[r] += w * col[r];
   }
 
   if (gap > 0) {

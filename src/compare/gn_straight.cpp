@@ -4,6 +4,7 @@
 #include "compare/gn_straight.hpp"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "base/files.hpp"
@@ -66,16 +67,23 @@ double gn_straight(Spectr& self, std::span<double> work, std::int32_t iprint) {
   const float rmsfit = rms(self.de, s_dd);
 
   static const rec::Format Fp("(f10.3,1p,9e14.3)");
+  static const rec::RealRecord pline(Fp, 4);
   float s_yy = 0, s_ee = 0;
   {
-    rec::OutFile pspect("pspect");
+    // the whole file is made in memory and handed over in one piece
+    thread_local std::string text;
+    text.clear();
+    text.reserve(std::size_t(nt) * 53);  // f10.3 and three e14.3, line end
     double e = self.e1;
     for (std::int32_t i = 1; i <= nt; ++i) {
-      pspect.write(Fp, e, y[i - 1], d[i - 1], self.yexp(i));
+      const double line[] = {e, y[i - 1], d[i - 1], self.yexp(i)};
+      pline.write(text, line);
       add(s_yy, y[i - 1] * y[i - 1]);
       add(s_ee, self.yexp(i) * self.yexp(i));
       e += self.de;
     }
+    rec::OutFile pspect("pspect");
+    pspect.put(text);
     pspect.close();
   }
   const float rmsth = rms(self.de, s_yy);

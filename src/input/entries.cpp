@@ -56,11 +56,13 @@ void read_constant(const std::string& line, std::int32_t c, std::int32_t r) {
 
 // Whole number nearest to -start (halves away from zero) as the number of
 // scan intervals. A count that does not fit the integer tables is held at
-// their largest value, and a scan has at least one interval.
+// their largest value. A count that rounds to 0 scans the one point: the
+// variable is not stepped and keeps its start value (the step shown is the
+// range over 0).
 std::int32_t scan_intervals(double start) {
   constexpr double top = double(std::numeric_limits<std::int32_t>::max() - 1);
   const double n = std::round(-start);
-  if (!(n >= 1.0)) return 1;
+  if (!(n >= 1.0)) return 0;
   if (n > top) return std::int32_t(top);
   return std::int32_t(n);
 }

@@ -345,7 +345,7 @@ void ModelPool::check_timeouts() {
   }
 }
 
-void ModelPool::fetch(const std::string& input) {
+bool ModelPool::fetch(const std::string& input) {
   const std::size_t r = find_or_add(input);
   if (runs_[r].state == State::idle || runs_[r].state == State::queued) hint_first({input});
   while (runs_[r].state != State::done) {
@@ -370,12 +370,13 @@ void ModelPool::fetch(const std::string& input) {
     interrupted();
   }
   check_interrupt();
+  return !run.timed_out;
 }
 
-void ModelPool::fetch_current() {
+bool ModelPool::fetch_current() {
   std::string input;
   if (!read_file("INPUT", input)) fail("INPUT");
-  fetch(input);
+  return fetch(input);
 }
 
 void ModelPool::deliver(const Run& run) {

@@ -58,9 +58,10 @@ class ModelPool {
   // it if needed), copies "log_kelvor" and the files beginning with "spect"
   // that it left into the current directory, writes what it wrote on
   // standard error to standard error. An interrupt meanwhile ends the fit.
-  void fetch(const std::string& input);
+  // False when the run was ended for taking longer than the time limit.
+  bool fetch(const std::string& input);
   // The same for "INPUT" as it stands in the current directory.
-  void fetch_current();
+  bool fetch_current();
 
   // Ends every running model program (the signal `signo`, or SIGTERM for 0,
   // to its process group, SIGKILL to the group after a grace period),

@@ -2,7 +2,12 @@
 // minimiser from the start values, the final evaluation and the plots.
 #include "run/driver.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "base/files.hpp"
 #include "base/interrupt.hpp"
@@ -13,6 +18,7 @@
 #include "optimise/afun.hpp"
 #include "optimise/scanit.hpp"
 #include "optimise/simplex.hpp"
+#include "spectra/eval_spectr.hpp"
 #include "tables/voxa_data.hpp"
 
 namespace voxa {
@@ -31,8 +37,25 @@ bool file_exists(const char* name) {
   return ::stat(name, &st) == 0;
 }
 
+// Takes the lock of the fit directory for the rest of the run: a lock on the
+// directory itself, so that no file is made and a run that is killed leaves
+// none behind. False when another run holds it. A directory that cannot be
+// locked at all (a file system without locks) is worked in as before.
+bool lock_directory() {
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    const bool held = errno == EWOULDBLOCK;
+    ::close(fd);
+    return !held;
+  }
+  return true;  // the descriptor stays open, and the lock held, until the run ends
+}
+
 // The phases of one run.
 [[noreturn]] void fit(const Options& options) {
+  model_timeout = options.model_timeout;
   install_interrupt_handlers();
   static const rec::Format banner("(a/)");
   static const rec::Format a("(a)");
@@ -46,9 +69,16 @@ bool file_exists(const char* name) {
     stop("Error-file");
   }
 
+  // Two runs in one directory would overwrite each other's model input,
+  // results and archives (and the work folder of concurrent model runs).
+  if (!lock_directory()) {
+    rec::out(a, "Error another voxa run is working in this directory");
+    stop("Error-file");
+  }
+
   // Concurrent model runs work in a hidden folder of their own; one left by
   // a killed run goes first.
-  start_model_pool(options.jobs, 0);
+  start_model_pool(options.jobs, options.model_timeout);
 
   shell("rm s_* > /dev/null 2>&1");
   shell("rm t_* > /dev/null 2>&1");

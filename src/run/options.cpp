@@ -35,6 +35,8 @@ const OptionSpec kOptions[] = {
      [](Options& o, const char*) { o.action = Action::Check; }},
     {"jobs", 'j', "N", "run up to N model programs at once (default 1)",
      [](Options& o, const char* arg) { o.jobs = int(option_whole("--jobs", arg, 1, 4096)); }},
+    {"model-timeout", 0, "SECONDS", "end a model run that takes longer and stop the fit",
+     [](Options& o, const char* arg) { o.model_timeout = option_real("--model-timeout", arg, 0.001, 1e7); }},
 };
 
 // Long-only options get codes above every character.

@@ -9,6 +9,7 @@ struct Options {
   enum class Action { Fit, Help, Version, Check };
   Action action = Action::Fit;
   int jobs = 1;  // model programs that may run at once
+  double model_timeout = 0;  // seconds a model run may take; 0: no limit
 };
 
 // A command line that cannot be obeyed; the text is one line without the

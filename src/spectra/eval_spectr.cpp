@@ -6,11 +6,13 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "base/files.hpp"
 #include "base/shell.hpp"
+#include "base/stop.hpp"
 #include "compare/gn_straight.hpp"
 #include "model/file_read_model.hpp"
 #include "model/model_pool.hpp"
@@ -72,10 +74,16 @@ void run_model(std::int32_t iprint) {
     shell("echo GSanalyze >> INPUT");
     shell("echo \"QNprint 21\" >> INPUT");
   }
-  if (ModelPool* pool = model_pool()) {
-    pool->fetch_current();
-  } else {
-    shell("kelvor  > log_kelvor");
+  ModelPool* pool = model_pool();
+  const bool finished =
+      pool ? pool->fetch_current() : shell_within("kelvor  > log_kelvor", model_timeout);
+  if (!finished) {
+    // a model program that hangs would stall the fit for ever
+    static const rec::Format F("(a)");
+    char text[96];
+    std::snprintf(text, sizeof text, "Error model program did not finish within %g s", model_timeout);
+    rec::out(F, text);
+    stop("Error");
   }
   shell("cp spect*  mspect");
 }

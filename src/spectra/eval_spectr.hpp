@@ -7,6 +7,10 @@
 
 namespace voxa {
 
+// The longest one model run may take, in seconds (0: no limit); a run that
+// takes longer is ended and stops the fit.
+inline double model_timeout = 0;
+
 // Evaluates spectrum `ispec` for the parameter vector x: model program or
 // archived result per template, then the comparison fit.
 void eval_spectr(Spectr& self, double& misfit, std::span<const double> x, std::int32_t iprint,

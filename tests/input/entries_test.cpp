@@ -136,15 +136,16 @@ TEST_F(Entries, NegativeWholeStartValueAsksForAScan) {
 
   // The start-value word is tested on its first eight characters, the count
   // taken from the number: a count beyond the integer tables is held at
-  // their largest value, and a scan has at least one interval.
+  // their largest value, and a count that rounds to 0 scans the one point
+  // (the variable is not stepped; its step is the range over 0).
   const Outcome big = parse("variable Ds -12345678901 0 0 1 1\n", "$Ds  \n");
   EXPECT_EQ(vd.iuse(1), 2147483646);
   EXPECT_NE(big.out.find("this variable will be scanned in***  steps of  0.000 from    0.000  to    1.000\n"),
             std::string::npos)
       << big.out;
   const Outcome tiny = parse("variable Ds -1234567e-10 0 0 1 1\n", "$Ds  \n");
-  EXPECT_EQ(vd.iuse(1), 1);
-  EXPECT_NE(tiny.out.find("this variable will be scanned in  2  steps of  1.000 from    0.000  to    1.000\n"),
+  EXPECT_EQ(vd.iuse(1), 0);
+  EXPECT_NE(tiny.out.find("this variable will be scanned in  1  steps of    Inf from    0.000  to    1.000\n"),
             std::string::npos)
       << tiny.out;
 }

@@ -5,6 +5,11 @@
 #include <unistd.h>
 
 #include <bit>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <random>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -112,6 +117,10 @@ TEST(ListRead, FromATextBuffer) {
        {1.2345678901234568e29, 1e-30}},
       {"3.14159265358979323846264338327950288 9007199254740993 0.30000000000000004441",
        {R0, R0, R0}, Status::ok, {3.141592653589793, 9007199254740992.0, 0.30000000000000004}},
+      // all 17 digits, as a model program may write its results
+      {"0.51234567890123457 -1.2345678901234567e-05 7.0000000000000001e+30 -0.5E-300",
+       {R0, R0, R0, R0}, Status::ok,
+       {0.51234567890123457, -1.2345678901234567e-05, 7.0000000000000001e+30, -0.5E-300}},
       {"1.5x", {R0}, Status::error, {R0}},
       {"abc", {R0}, Status::error, {R0}},
       {"+ 1", {R0}, Status::error, {R0}},
@@ -150,6 +159,37 @@ TEST(ListRead, FromATextBuffer) {
                     << name(c.status) << "), items " << show(items) << "(expected "
                     << show(c.expected) << ")";
   }
+}
+
+// Long numbers as programs write them (17 to 19 significant digits, plain
+// and with exponents) read to the very double that the correctly rounded
+// conversion of the same text gives, over many random values and the
+// midpoints between neighbouring doubles.
+TEST(ListRead, LongNumbersAreCorrectlyRounded) {
+  std::mt19937_64 random(20261217);
+  std::uniform_real_distribution<double> exponent(-30.0, 30.0);
+  const char* const layouts[] = {"%.17g", "%.18g", "%.19g", "%.16e", "%.18e", "%.17f"};
+  int checked = 0, bad = 0;
+  auto check = [&](const char* text) {
+    double want = 0, got = -1;
+    std::from_chars(text, text + std::strlen(text), want);
+    const Status st = rec::read_list(std::string_view(text), got);
+    ++checked;
+    if (st != Status::ok || std::memcmp(&want, &got, sizeof want) != 0) {
+      if (++bad <= 20) ADD_FAILURE() << text << " read as " << got << ", not " << want;
+    }
+  };
+  char text[96];
+  for (int i = 0; i < 100000; ++i) {
+    const double v = std::ldexp(double(random() >> 11), -53) * std::pow(10.0, exponent(random));
+    std::snprintf(text, sizeof text, layouts[i % std::size(layouts)], i % 2 ? v : -v);
+    check(text);
+    // the midpoint between v and the next double up, written exactly to 19 digits
+    const long double mid = ((long double)v + (long double)std::nextafter(v, 1e300)) / 2;
+    std::snprintf(text, sizeof text, "%.18Le", mid);
+    check(text);
+  }
+  EXPECT_EQ(bad, 0) << "of " << checked;
 }
 
 TEST(ListRead, ReadListReportsTheFirstFailure) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -156,6 +157,41 @@ TEST(RecordWriter, EmptyTextItemWithoutStorage) {
   rec::write(c, F, std::string_view{}, "x", 5, std::string_view{});
   rec::write_list(c, std::string_view{}, "y");
   EXPECT_EQ(c.text, "x 5    \n y\n");
+}
+
+// A record of real items written many times over gives the writer's text,
+// whatever the values (rounding carries, signs of values that round to zero,
+// fields too narrow, values that are not finite).
+TEST(RecordWriter, RealRecordAgreesWithTheWriter) {
+  const double kInf = std::numeric_limits<double>::infinity();
+  const std::vector<double> values = {
+      0.0,    -0.0,       712.3456, -0.0004999, 9.9995,  -9.99949999, 0.5e-300, 1.7e308,
+      1e22,   123456.789, 99999.9996, kInf,     -kInf,   std::nan(""), 0.30000000000000004,
+      4.9e-324};
+  const struct {
+    const char* literal;
+    std::size_t items;
+  } records[] = {{"(f10.3,1p,9e14.3)", 4}, {"(1p,2e12.4,0p,f8.2)", 3}, {"(3f6.1)", 2},
+                 {"(-2p,e10.3,f9.4)", 2}};
+  for (const auto& r : records) {
+    const rec::Format f(r.literal);
+    const rec::RealRecord record(f, r.items);
+    for (std::size_t first = 0; first + r.items <= values.size(); ++first) {
+      const std::span<const double> v(values.data() + first, r.items);
+      std::string got;
+      record.write(got, v);
+      Capture c;
+      rec::write(c, f, v);
+      EXPECT_EQ(got, c.text) << r.literal << " from value " << first;
+    }
+  }
+}
+
+TEST(RecordWriterDeath, RealRecordOfOtherFields) {
+  EXPECT_EXIT(voxa_test::as_program([] { rec::RealRecord(rec::Format("(a,f5.1)"), 1); }),
+              ::testing::ExitedWithCode(2), "not a record of real fields");
+  EXPECT_EXIT(voxa_test::as_program([] { rec::RealRecord(rec::Format("(f5.1,(e9.2))"), 2); }),
+              ::testing::ExitedWithCode(2), "not a record of real fields");
 }
 
 TEST(RecordWriterDeath, WritePastTheEndOfATextBuffer) {

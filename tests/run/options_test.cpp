@@ -89,6 +89,19 @@ TEST(Options, JobsTakesAWholeNumberFromOne) {
   EXPECT_EQ(refusal({"-j"}), "option '-j' needs a value");
 }
 
+TEST(Options, ModelTimeoutTakesPositiveSeconds) {
+  EXPECT_EQ(parse({}).model_timeout, 0.0);  // no limit unless asked for
+  EXPECT_EQ(parse({"--model-timeout", "90"}).model_timeout, 90.0);
+  EXPECT_EQ(parse({"--model-timeout=0.5"}).model_timeout, 0.5);
+  EXPECT_EQ(refusal({"--model-timeout"}), "option '--model-timeout' needs a value");
+  for (const char* bad : {"0", "-5", "ten", "inf"}) {
+    EXPECT_EQ(refusal({"--model-timeout", bad}),
+              std::string("option '--model-timeout' needs a number from 0.001 to 1e+07, not '") +
+                  bad + "'")
+        << bad;
+  }
+}
+
 TEST(Options, ValuesOfOptionsAreCheckedWithTheirRange) {
   EXPECT_EQ(voxa::option_whole("--n", "12", 1, 64), 12);
   EXPECT_DOUBLE_EQ(voxa::option_real("--t", "2.5", 0, 1e6), 2.5);
@@ -107,7 +120,8 @@ TEST(Options, ValuesOfOptionsAreCheckedWithTheirRange) {
 
 TEST(Options, HelpListsEveryOptionExitStatusesAndGuides) {
   const std::string h = voxa::help_text();
-  for (const char* needle : {"-h, --help", "--version", "--check", "\n  0 ", "\n  1 ", "\n  2 ",
+  for (const char* needle : {"-h, --help", "--version", "--check", "--model-timeout SECONDS",
+                             "\n  0 ", "\n  1 ", "\n  2 ",
                              "\n  130 ", "input_voxa.md", "fitting.md", "reliability.md"}) {
     EXPECT_NE(h.find(needle), std::string::npos) << needle;
   }
