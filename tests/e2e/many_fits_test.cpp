@@ -19,9 +19,10 @@ bool on_path(const char* program) {
 }
 
 TEST(ManyFits, ThroughGnuParallel) {
-  if (!on_path("parallel")) {
-    GTEST_SKIP() << "GNU parallel is not installed (Debian package parallel): not tested";
-  }
+  // the suite's install step brings GNU parallel: without it this fails
+  // rather than skips, so that a green run never hides an untested path
+  ASSERT_TRUE(on_path("parallel"))
+      << "GNU parallel not found: scripts/install-test-deps.sh installs it (package parallel)";
   e2e::Sandbox alone("many_fits_alone");
   const fs::path fits = alone.root() / "fits";
   const char* const starts[] = {"1.5", "2.5", "0.8"};
