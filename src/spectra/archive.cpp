@@ -35,11 +35,18 @@ std::string archive_name(std::string_view prefix, std::int32_t ispec, std::int32
 }
 
 std::string shell_word(std::string_view word) {
+  // A name beginning with "-" would reach the command as an option.
+  const std::string_view dot = word.starts_with('-') ? "./" : "";
   const std::string_view text = rec::trim_right(word);
   bool safe = true;
   for (char c : text) safe = safe && shell_safe(c);
-  if (safe) return std::string(word);
+  if (safe) {
+    std::string w(dot);
+    w += word;
+    return w;
+  }
   std::string q = "'";
+  q += dot;
   for (char c : text) {
     if (c == '\'') {
       q += "'\\''";

@@ -17,7 +17,8 @@ std::string archive_name(std::string_view prefix, std::int32_t ispec, std::int32
 // The word as the shell must see it: unchanged (trailing blanks included)
 // when every character of it before its trailing blanks is a letter, a
 // digit or one of _ @ % + = : , . / -; otherwise that text in single quotes,
-// each ' inside written as '\''.
+// each ' inside written as '\''. A word beginning with "-" gets "./" in
+// front, so that no command takes a file name for an option.
 std::string shell_word(std::string_view word);
 
 }  // namespace voxa
