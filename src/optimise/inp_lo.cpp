@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "records/files.hpp"
+#include "run/interrupt.hpp"
 #include "run/voxa_data.hpp"
 #include "spectra/spectr.hpp"
 
@@ -44,6 +45,7 @@ void write_inp_lo(double value, double ymax, std::span<const double> x) {
   log.write(F5) << std::span<const std::string>(vd.gensymb.data(), n);
   log.write(F6) << std::span<const double>(shown);
   log.close();
+  note_result_written();
 }
 
 }  // namespace voxa

@@ -1,5 +1,8 @@
 #pragma once
 // Hands command lines to the system shell.
+#include <sys/types.h>
+
+#include <string>
 #include <string_view>
 
 namespace voxa {
@@ -8,5 +11,22 @@ namespace voxa {
 // text is passed exactly as given (trailing blanks included). Its exit status
 // is not examined.
 void shell(std::string_view command);
+
+// The pieces of running one command, for any runner of commands:
+
+// Starts "sh -c command" in a session (and so a process group) of its own,
+// without a terminal: standard input from /dev/null, no terminal to read
+// or to be stopped by. The signals of command_default_signals() get their
+// default action. Returns the shell's process id, or 0 when it could not
+// be started.
+pid_t start_command(const std::string& command);
+
+// Ends a started command and everything it started: sends `signo` to its
+// process group, reaps the shell, and sends SIGKILL to whatever is left in
+// the group after a grace period of two seconds.
+void end_command(pid_t pid, int signo);
+
+// Whether a command stopped this way would wait forever for a terminal.
+bool stopped_for_terminal(int status);
 
 }  // namespace voxa

@@ -79,8 +79,11 @@ class Sandbox {
 
   // Runs the program; `tick` is called about every 10 ms with its process id
   // while it runs.
+  // `child` runs in the new process just before the program starts (to
+  // change its signal dispositions, limits or standard streams).
   Outcome run(double limit_seconds = 120,
-              const std::function<void(pid_t)>& tick = nullptr) const {
+              const std::function<void(pid_t)>& tick = nullptr,
+              const std::function<void()>& child = nullptr) const {
     const fs::path out = root_ / "stdout.txt", err = root_ / "stderr.txt";
     const std::string path = bin().string() + ":" VOXA_STANDINS ":" + std::getenv("PATH");
     const auto t0 = std::chrono::steady_clock::now();
@@ -95,6 +98,7 @@ class Sandbox {
       ::dup2(fo, 1);
       ::dup2(fe, 2);
       ::setenv("PATH", path.c_str(), 1);
+      if (child) child();
       ::execl(VOXA_BIN, "voxa", static_cast<char*>(nullptr));
       ::_exit(127);
     }

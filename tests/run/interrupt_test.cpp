@@ -34,6 +34,7 @@ Outcome interrupt_command(const std::string& command, int signo) {
   if (pid == 0) {
     dup2(fd, 1);
     voxa::install_interrupt_handlers();
+    voxa::note_result_written();
     voxa::shell(command);
     _exit(0);
   }
@@ -82,7 +83,8 @@ TEST(Interrupt, CommandEndedByCtrlCStopsTheRun) {
   unlink(path);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130);
-  EXPECT_EQ(out, "Interrupted: best result so far is in inp_lo\n");
+  // no best result was written before
+  EXPECT_EQ(out, "Interrupted: no result written yet\n");
 }
 
 TEST(Interrupt, FailingCommandIsNotAnInterrupt) {
