@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -27,33 +29,82 @@ std::optional<LineFile> LineFile::open(const std::string& name) {
   }
   LineFile f;
   f.name_ = name;
-  // Read straight into the text; a file that is not regular (a pipe) or
-  // that grows meanwhile is read on in steps until its end.
-  std::size_t have = 0;
-  f.data_.resize(S_ISREG(st.st_mode) ? std::size_t(st.st_size) + 1 : std::size_t(1) << 16);
-  for (;;) {
-    if (have == f.data_.size()) f.data_.resize(2 * f.data_.size());
-    const ssize_t n = ::read(fd, f.data_.data() + have, f.data_.size() - have);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    have += std::size_t(n);
-  }
-  f.data_.resize(have);
-  ::close(fd);
+  f.fd_ = fd;
+  // A file that cannot be read at all counts as missing.
+  char probe = 0;
+  ssize_t n = 0;
+  do n = ::pread(fd, &probe, 1, 0);
+  while (n < 0 && errno == EINTR);
+  if (n < 0 && errno != ESPIPE) return std::nullopt;
   return f;
 }
 
+LineFile::LineFile(LineFile&& other) noexcept
+    : name_(std::move(other.name_)),
+      data_(std::move(other.data_)),
+      pos_(other.pos_),
+      scanned_(other.scanned_),
+      fd_(other.fd_) {
+  other.fd_ = -1;
+}
+
+LineFile& LineFile::operator=(LineFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    name_ = std::move(other.name_);
+    data_ = std::move(other.data_);
+    pos_ = other.pos_;
+    scanned_ = other.scanned_;
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+LineFile::~LineFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool LineFile::fill() {
+  if (fd_ < 0) return false;
+  // Read into a piece of its own first: at the end of the file the text is
+  // not touched, so the record handed out last stays valid.
+  char piece[1 << 16];
+  ssize_t n = 0;
+  do n = ::read(fd_, piece, sizeof piece);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) runtime_error(name_, std::strerror(errno));
+  if (n == 0) {
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  try {
+    data_.append(piece, std::size_t(n));
+  } catch (const std::bad_alloc&) {
+    runtime_error(name_, "out of memory");
+  } catch (const std::length_error&) {
+    runtime_error(name_, "out of memory");
+  }
+  return true;
+}
+
 Status LineFile::next(std::string_view& line) {
+  if (scanned_ < pos_) scanned_ = pos_;
+  const char* nl = nullptr;
+  for (;;) {
+    nl = static_cast<const char*>(
+        std::memchr(data_.data() + scanned_, '\n', data_.size() - scanned_));
+    if (nl) break;
+    scanned_ = data_.size();
+    if (!fill()) break;
+  }
   if (pos_ >= data_.size()) return Status::eof;
   const char* begin = data_.data() + pos_;
   const char* end = data_.data() + data_.size();
-  const char* nl = static_cast<const char*>(std::memchr(begin, '\n', std::size_t(end - begin)));
   const char* stop = nl ? nl : end;
   pos_ = std::size_t((nl ? nl + 1 : end) - data_.data());
+  scanned_ = pos_;
   if (nl && stop > begin && stop[-1] == '\r') --stop;  // a DOS line end
   line = std::string_view(begin, std::size_t(stop - begin));
   return Status::ok;
@@ -134,7 +185,7 @@ void OutFile::close() {
 }
 
 void flush_all() {
-  std::fflush(stdout);
+  flush_console();
   for (OutFile* f : open_files()) f->flush();
 }
 

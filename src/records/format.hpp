@@ -109,6 +109,8 @@ Sink& console();
 inline Writer out(const Format& f) { return Writer(f, console()); }
 inline Writer list_out() { return Writer(console()); }  // free-format write to standard output
 void depose();  // flush standard output
+// Flushes standard output; a write to it that failed is a run-time error.
+void flush_console();
 
 // A fixed-length text buffer used as one record: the text written is padded
 // with blanks to `len`; a write past its end (or a second record) is a

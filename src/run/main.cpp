@@ -2,8 +2,10 @@
 // spectra at once, running the model program through the shell.
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "run/driver.hpp"
+#include "run/stop.hpp"
 
 namespace {
 
@@ -22,7 +24,15 @@ const char* const kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 1) voxa::run_voxa();
+  if (argc == 1) {
+    // Memory that runs out where no file is being read still ends the run
+    // as a run-time error, with the output so far kept.
+    try {
+      voxa::run_voxa();
+    } catch (const std::bad_alloc&) {
+      voxa::runtime_error("memory", "out of memory");
+    }
+  }
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(kUsage, stdout);
     return 0;
