@@ -111,11 +111,6 @@ void end_command(pid_t pid, int signo) {
   }
 }
 
-bool stopped_for_terminal(int status) {
-  return WIFSTOPPED(status) && (WSTOPSIG(status) == SIGTTIN || WSTOPSIG(status) == SIGTTOU ||
-                                WSTOPSIG(status) == SIGTSTP);
-}
-
 void shell(std::string_view command) {
   check_interrupt();
   rec::flush_all();
@@ -133,12 +128,8 @@ void shell(std::string_view command) {
       end_command(pid, interrupt_signal());
       interrupted();
     }
-    const pid_t r = ::waitpid(pid, &status, WUNTRACED);
-    if (r == pid && stopped_for_terminal(status)) {
-      end_command(pid, SIGTERM);
-      runtime_error(rec::trim_right(cmd), "stopped waiting for terminal input or output");
-    }
-    if (r == pid && !WIFSTOPPED(status)) break;
+    const pid_t r = ::waitpid(pid, &status, 0);
+    if (r == pid) break;
     if (r < 0 && errno != EINTR) break;
   }
   // The exit status is not examined, but a command that Ctrl-C or a quit

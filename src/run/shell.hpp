@@ -16,7 +16,9 @@ void shell(std::string_view command);
 
 // Starts "sh -c command" in a session (and so a process group) of its own,
 // without a terminal: standard input from /dev/null, no terminal to read
-// or to be stopped by. The signals of command_default_signals() get their
+// or to be stopped by (a group whose parent is in another session is not
+// stopped for the terminal at all, so no command leaves voxa waiting on a
+// stopped child). The signals of command_default_signals() get their
 // default action. Returns the shell's process id, or 0 when it could not
 // be started.
 pid_t start_command(const std::string& command);
@@ -25,8 +27,5 @@ pid_t start_command(const std::string& command);
 // process group, reaps the shell, and sends SIGKILL to whatever is left in
 // the group after a grace period of two seconds.
 void end_command(pid_t pid, int signo);
-
-// Whether a command stopped this way would wait forever for a terminal.
-bool stopped_for_terminal(int status);
 
 }  // namespace voxa

@@ -163,8 +163,9 @@ TEST(Names, LeadingDashIsNoOption) {
   const Outcome o = s.run(60);
   EXPECT_EQ(own_error_lines(o.err), std::vector<std::string>{"STOP all constant case done"})
       << describe(o);
-  const std::string listing = "\n" + std::string("cat ./-n") + std::string(112, ' ') +
-                              "\n# one line\npeak $E1  $H1  $W1 \n";
+  std::string listing = "\ncat ./-n";
+  listing.append(112, ' ');
+  listing += "\n# one line\npeak $E1  $H1  $W1 \n";
   EXPECT_NE(o.out.find(listing), std::string::npos) << describe(o);
   EXPECT_TRUE(has_line(o.out, "cp log_kelvor u_1111-n" + std::string(120 - 22, ' '))) << describe(o);
 }
