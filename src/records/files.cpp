@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <new>
-#include <stdexcept>
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "run/stop.hpp"
