@@ -1,14 +1,18 @@
+// One run: the banner, the fit description, the scan or the simplex
+// minimiser from the start values, the final evaluation and the plots.
 #include "run/driver.hpp"
 
 #include <sys/stat.h>
 
+#include "base/files.hpp"
+#include "base/interrupt.hpp"
+#include "base/shell.hpp"
+#include "base/stop.hpp"
 #include "input/parse0.hpp"
-#include "optimise/optimise.hpp"
-#include "records/files.hpp"
-#include "run/interrupt.hpp"
-#include "run/shell.hpp"
-#include "run/stop.hpp"
-#include "run/voxa_data.hpp"
+#include "optimise/afun.hpp"
+#include "optimise/scanit.hpp"
+#include "optimise/simplex.hpp"
+#include "tables/voxa_data.hpp"
 
 namespace voxa {
 
@@ -28,17 +32,17 @@ bool file_exists(const char* name) {
 
 }  // namespace
 
-[[noreturn]] void run_voxa() {
+[[noreturn]] void run_voxa(const Options& /*options*/) {
   install_interrupt_handlers();
   static const rec::Format banner("(a/)");
   static const rec::Format a("(a)");
-  rec::out(banner) << "VOXA_kelvor gn_straight version 231010_XQ ZJ";
-  rec::out(banner) << "utility to fit kelvor parameters to exp spectra";
+  rec::out(banner, "VOXA_kelvor gn_straight version 231010_XQ ZJ");
+  rec::out(banner, "utility to fit kelvor parameters to exp spectra");
 
   // Run in a directory without a fit description, the clearing commands
   // would delete that directory's archives for nothing: check first.
   if (!file_exists("input_voxa")) {
-    rec::out(a) << "Error missing file input_voxa";
+    rec::out(a, "Error missing file input_voxa");
     stop("Error-file");
   }
 
@@ -49,7 +53,7 @@ bool file_exists(const char* name) {
   parse0();
 
   if (vd.ndim == 0) {
-    rec::out(a) << "Special case: all input is constant";
+    rec::out(a, "Special case: all input is constant");
     double value = 0;
     afun(value, std::span<const double>(vd.p.col(1), 0), 1);
     stop("all constant case done");

@@ -1,47 +1,46 @@
 // voxa: fits the free variables of a spectroscopic model to several measured
 // spectra at once, running the model program through the shell.
 #include <cstdio>
-#include <cstring>
 #include <new>
 
+#include "base/stop.hpp"
 #include "run/driver.hpp"
-#include "run/stop.hpp"
-
-namespace {
-
-const char* const kUsage =
-    "usage: voxa [--help | --version]\n"
-    "\n"
-    "Fits the free variables of a kelvor model to measured X-ray spectra.\n"
-    "Works in the current directory on the fit description \"input_voxa\",\n"
-    "the measured spectrum files and the model templates it names.\n"
-    "\n"
-    "Writes progress to standard output and these files: inp_lo (best result),\n"
-    "pspect and p101, p102, ... (fitted spectra), nspect, INPUT, mspect,\n"
-    "log_kelvor, gn_trace, archives t_*, s_*, u_* (removed at start), and the\n"
-    "summary sheet graph.ps (opened with gv).\n";
-
-}  // namespace
+#include "run/options.hpp"
 
 int main(int argc, char** argv) {
-  if (argc == 1) {
+  voxa::Options options;
+  try {
+    options = voxa::parse_options(argc, argv);
+  } catch (const voxa::OptionError& e) {
+    // Nothing has been touched yet: one line and the status of a bad start.
+    std::fprintf(stderr, "voxa: %s; see voxa --help\n", e.what());
+    return 2;
+  }
+  switch (options.action) {
+    case voxa::Options::Action::Help:
+      std::fputs(voxa::help_text().c_str(), stdout);
+      return 0;
+    case voxa::Options::Action::Version:
+      std::puts("VOXA_kelvor gn_straight version 231010_XQ ZJ");
+      return 0;
+    case voxa::Options::Action::Check:
+      std::fputs("voxa: --check is not available in this build yet\n", stderr);
+      return 2;
+    case voxa::Options::Action::Fit:
+      break;
+  }
+  // Every run ends here, however deep the stop, the run-time error or the
+  // interrupt that ended it: the messages are out, the files flushed.
+  try {
     // Memory that runs out where no file is being read still ends the run
     // as a run-time error, with the output so far kept.
     try {
-      voxa::run_voxa();
+      voxa::run_voxa(options);
     } catch (const std::bad_alloc&) {
       voxa::runtime_error("memory", "out of memory");
     }
+  } catch (const voxa::RunEnd& end) {
+    std::fflush(nullptr);  // cannot end the run a second time
+    return end.status;
   }
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::puts("VOXA_kelvor gn_straight version 231010_XQ ZJ");
-    return 0;
-  }
-  std::fprintf(stderr, "voxa: unexpected argument '%s' (voxa takes none; see voxa --help)\n",
-               argv[1]);
-  return 2;
 }

@@ -1,3 +1,7 @@
+// Loading a measured spectrum file: its energy mesh from the chosen column,
+// then its intensities scaled to unit RMS, echoed to "nspect".
+#include "spectra/file_read.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -5,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "run/stop.hpp"
-#include "spectra/spectra.hpp"
+#include "base/files.hpp"
+#include "base/stop.hpp"
 
 namespace voxa {
 
@@ -16,7 +20,7 @@ std::optional<rec::LineFile> open_measured(const std::string& fname) {
   static const rec::Format missing("(9a)");
   std::optional<rec::LineFile> f = rec::LineFile::open(std::string(rec::trim_right(fname)));
   if (!f) {
-    rec::out(missing) << "Error missing file " << fname;
+    rec::out(missing, "Error missing file ", fname);
     stop("Error-file");
   }
   return f;
@@ -44,7 +48,7 @@ void file_read_err(const std::string& fname, std::int32_t ecol, double& e1, doub
   const std::string first = file->read_a(80);
   double energy = 0;
   if (read_column(first, ecol, energy) != rec::Status::ok) {
-    rec::out(a2) << "ck_line1 " << first;
+    rec::out(a2, "ck_line1 ", first);
     stop("read ERROR");
   }
   e1 = energy;
@@ -70,7 +74,7 @@ void file_read_err(const std::string& fname, std::int32_t ecol, double& e1, doub
   }
 
   if (count <= 1) {
-    rec::list_out() << "Error init_spectr" << count << fname;
+    rec::list_out("Error init_spectr", count, fname);
     stop();
   }
   e2 = previous;
@@ -80,11 +84,10 @@ void file_read_err(const std::string& fname, std::int32_t ecol, double& e1, doub
   // Energies must rise with a constant step. A step of zero or less, or a
   // mesh that is not finite, has no step to speak of and fails as well.
   if (!finite_steps || !(smallest > 0.0) || largest > 1.01 * smallest) {
-    rec::out(uneven) << "Error, non-equidistant mesh" << smallest << largest
-                     << "   use plt_kelvor to inspect and fix by quendo";
+    rec::out(uneven, "Error, non-equidistant mesh", smallest, largest, "   use plt_kelvor to inspect and fix by quendo");
     stop();
   }
-  rec::out(found) << e1 << e2 << de << nt << fname;
+  rec::out(found, e1, e2, de, nt, fname);
 }
 
 void file_read_dat(Vec<double>& yexp, std::int32_t nt, double de, double e1,
@@ -101,7 +104,7 @@ void file_read_dat(Vec<double>& yexp, std::int32_t nt, double de, double e1,
     const std::string line = file->read_a(120);
     double value = 0;
     if (ncol < 1 || read_column(line, ncol, value) != rec::Status::ok) {
-      rec::out(unread) << "Error: reading" << ncol << " data columns";
+      rec::out(unread, "Error: reading", ncol, " data columns");
       stop("Error");
     }
     yexp(k) = value;
@@ -110,23 +113,23 @@ void file_read_dat(Vec<double>& yexp, std::int32_t nt, double de, double e1,
   double s = 0;
   for (std::int32_t k = 1; k <= nt; ++k) s += yexp(k) * yexp(k);
   if (s <= 0.0) {
-    rec::out(zero) << "Error RMS=0 for this exp spectrum";
+    rec::out(zero, "Error RMS=0 for this exp spectrum");
     stop();
   }
   // A NaN or an overflow would make every misfit NaN.
   if (!std::isfinite(s)) {
-    rec::out(zero) << "Error RMS not finite for this exp spectrum";
+    rec::out(zero, "Error RMS not finite for this exp spectrum");
     stop();
   }
   const double rms = std::sqrt(s * de);
   const double multiplier = 1.0 / rms;
-  rec::out(rms_line) << "  RMS" << rms << "  multiplier" << multiplier << fname;
+  rec::out(rms_line, "  RMS", rms, "  multiplier", multiplier, fname);
 
   rec::OutFile nspect("nspect");
   double energy = e1;
   for (std::int32_t k = 1; k <= nt; ++k) {
     yexp(k) = multiplier * yexp(k);
-    nspect.write(point) << energy << yexp(k);
+    nspect.write(point, energy, yexp(k));
     energy += de;
   }
   nspect.close();

@@ -52,20 +52,25 @@ TEST_F(Cli, VersionPrintsBannerLine) {
 }
 
 TEST_F(Cli, HelpMentionsInputAndOutputs) {
-  Result r = run_in(dir, "--help");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("input_voxa"), std::string::npos);
-  EXPECT_NE(r.out.find("inp_lo"), std::string::npos);
-  EXPECT_TRUE(fs::exists(dir / "s_1111keep"));
+  for (const char* args : {"--help", "-h"}) {
+    Result r = run_in(dir, args);
+    EXPECT_EQ(r.status, 0) << args;
+    EXPECT_EQ(r.err, "") << args;
+    EXPECT_NE(r.out.find("input_voxa"), std::string::npos) << args;
+    EXPECT_NE(r.out.find("inp_lo"), std::string::npos) << args;
+    EXPECT_NE(r.out.find("Exit status:"), std::string::npos) << args;
+    EXPECT_TRUE(fs::exists(dir / "s_1111keep")) << args;
+  }
 }
 
 TEST_F(Cli, OtherArgumentsAreRefusedAndNothingIsCleared) {
   std::ofstream(dir / "input_voxa") << "";
-  for (const char* args : {"something", "--help extra", "-x"}) {
+  for (const char* args : {"something", "--help extra", "-x", "--bogus", "--help=1", "-- x"}) {
     Result r = run_in(dir, args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(r.out, "") << args;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args;
+    EXPECT_EQ(r.err.rfind("voxa: ", 0), 0u) << args;
     EXPECT_TRUE(fs::exists(dir / "s_1111keep")) << args;
   }
 }

@@ -1,4 +1,7 @@
-#include "run/shell.hpp"
+// The shell runner: one command line at a time through /bin/sh in a session
+// of its own without a terminal, ended with voxa when an interrupt arrives;
+// and the quoting of file names for it.
+#include "base/shell.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,9 +16,9 @@
 #include <ctime>
 #include <string>
 
-#include "records/files.hpp"
-#include "run/interrupt.hpp"
-#include "run/stop.hpp"
+#include "base/files.hpp"
+#include "base/interrupt.hpp"
+#include "base/stop.hpp"
 
 extern char** environ;
 
@@ -64,6 +67,17 @@ bool group_running(pid_t pgid) {
 void pause_10ms() {
   const struct timespec ts {0, 10'000'000};
   ::nanosleep(&ts, nullptr);
+}
+
+bool shell_safe(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  switch (c) {
+    case '_': case '@': case '%': case '+': case '=': case ':': case ',': case '.': case '/':
+    case '-':
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -138,6 +152,30 @@ void shell(std::string_view command) {
     interrupted();
   }
   check_interrupt();
+}
+
+std::string shell_word(std::string_view word) {
+  // A name beginning with "-" would reach the command as an option.
+  const std::string_view dot = word.starts_with('-') ? "./" : "";
+  const std::string_view text = rec::trim_right(word);
+  bool safe = true;
+  for (char c : text) safe = safe && shell_safe(c);
+  if (safe) {
+    std::string w(dot);
+    w += word;
+    return w;
+  }
+  std::string q = "'";
+  q += dot;
+  for (char c : text) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q += c;
+    }
+  }
+  q += '\'';
+  return q;
 }
 
 }  // namespace voxa

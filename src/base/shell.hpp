@@ -1,5 +1,6 @@
 #pragma once
-// Hands command lines to the system shell.
+// Hands command lines to the system shell, and quotes the words that
+// carry file names from the fit description into them.
 #include <sys/types.h>
 
 #include <string>
@@ -11,6 +12,13 @@ namespace voxa {
 // text is passed exactly as given (trailing blanks included). Its exit status
 // is not examined.
 void shell(std::string_view command);
+
+// The word as the shell must see it: unchanged (trailing blanks included)
+// when every character of it before its trailing blanks is a letter, a
+// digit or one of _ @ % + = : , . / -; otherwise that text in single quotes,
+// each ' inside written as '\''. A word beginning with "-" gets "./" in
+// front, so that no command takes a file name for an option.
+std::string shell_word(std::string_view word);
 
 // The pieces of running one command, for any runner of commands:
 

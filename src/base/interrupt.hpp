@@ -27,8 +27,8 @@ int interrupt_signal();
 // Stops the run when a signal was received (see interrupted()).
 void check_interrupt();
 
-// Writes the interrupt line and exits with status 130. The line says where
-// the best result is, or that this run has not written one yet.
+// Writes the interrupt line and ends the run with status 130. The line says
+// where the best result is, or that this run has not written one yet.
 [[noreturn]] void interrupted();
 
 // Called each time "inp_lo" has been replaced by this run.

@@ -1,23 +1,13 @@
-#include "run/stop.hpp"
+// Ends of a run: the message goes out at once, the status travels to the
+// entry point inside a RunEnd.
+#include "base/stop.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "records/files.hpp"
+#include "base/files.hpp"
 
 namespace voxa {
-
-namespace {
-ExitHook g_exit_hook = nullptr;
-
-[[noreturn]] void leave(int status) {
-  if (g_exit_hook) g_exit_hook(status);
-  std::exit(status);
-}
-}  // namespace
-
-void set_exit_hook(ExitHook hook) { g_exit_hook = hook; }
 
 [[noreturn]] void stop(std::string_view text) {
   rec::flush_all();
@@ -25,12 +15,12 @@ void set_exit_hook(ExitHook hook) { g_exit_hook = hook; }
   line.append(text);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
-  leave(0);
+  throw RunEnd{0, std::move(line)};
 }
 
 [[noreturn]] void stop() {
   rec::flush_all();
-  leave(0);
+  throw RunEnd{0, {}};
 }
 
 [[noreturn]] void runtime_error(std::string_view where, std::string_view cause) {
@@ -41,7 +31,7 @@ void set_exit_hook(ExitHook hook) { g_exit_hook = hook; }
   line.append(cause);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
-  leave(2);
+  throw RunEnd{2, std::move(line)};
 }
 
 }  // namespace voxa

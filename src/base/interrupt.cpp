@@ -1,10 +1,12 @@
-#include "run/interrupt.hpp"
+// Interrupts: the signal is only noted when it arrives; the run ends at the
+// next check, unwinding like a stop.
+#include "base/interrupt.hpp"
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 
-#include "records/files.hpp"
+#include "base/files.hpp"
+#include "base/stop.hpp"
 
 namespace voxa {
 
@@ -60,11 +62,11 @@ void note_result_written() { g_result_written = true; }
 
 [[noreturn]] void interrupted() {
   rec::flush_all();
-  std::fputs(g_result_written ? "Interrupted: best result so far is in inp_lo\n"
-                              : "Interrupted: no result written yet\n",
-             stdout);
+  const char* const text = g_result_written ? "Interrupted: best result so far is in inp_lo\n"
+                                            : "Interrupted: no result written yet\n";
+  std::fputs(text, stdout);
   std::fflush(stdout);
-  std::_Exit(130);
+  throw RunEnd{130, text};
 }
 
 }  // namespace voxa

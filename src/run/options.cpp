@@ -1,0 +1,158 @@
+// The command line: one table of options, read with getopt_long, from which
+// the help text is written too.
+#include "run/options.hpp"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace voxa {
+
+namespace {
+
+using Action = Options::Action;
+
+struct OptionSpec {
+  const char* long_name;
+  char short_name;       // 0: long form only
+  const char* arg_name;  // nullptr: the option takes no value
+  const char* help;
+  void (*apply)(Options&, const char* arg);
+};
+
+// One line per option; the help text follows this order.
+const OptionSpec kOptions[] = {
+    {"help", 'h', nullptr, "show this help and exit",
+     [](Options& o, const char*) { o.action = Action::Help; }},
+    {"version", 0, nullptr, "show the version line and exit",
+     [](Options& o, const char*) { o.action = Action::Version; }},
+    {"check", 0, nullptr, "check the fit description and its files; run nothing",
+     [](Options& o, const char*) { o.action = Action::Check; }},
+};
+
+// Long-only options get codes above every character.
+constexpr int kLongOnlyBase = 256;
+
+int code_of(std::size_t index) {
+  const char s = kOptions[index].short_name;
+  return s != 0 ? static_cast<unsigned char>(s) : kLongOnlyBase + static_cast<int>(index);
+}
+
+std::string spelling(const OptionSpec& spec) {
+  std::string s = spec.short_name != 0 ? std::string("-") + spec.short_name + ", " : "    ";
+  s += "--";
+  s += spec.long_name;
+  if (spec.arg_name != nullptr) {
+    s += ' ';
+    s += spec.arg_name;
+  }
+  return s;
+}
+
+}  // namespace
+
+Options parse_options(int argc, char* const* argv) {
+  std::vector<option> longs;
+  std::string shorts = ":";  // leading ':' tells a missing value from an unknown option
+  for (std::size_t i = 0; i < std::size(kOptions); ++i) {
+    const OptionSpec& spec = kOptions[i];
+    longs.push_back({spec.long_name, spec.arg_name != nullptr ? required_argument : no_argument,
+                     nullptr, code_of(i)});
+    if (spec.short_name != 0) {
+      shorts += spec.short_name;
+      if (spec.arg_name != nullptr) shorts += ':';
+    }
+  }
+  longs.push_back({nullptr, 0, nullptr, 0});
+
+  Options options;
+  opterr = 0;  // the errors are ours to word
+  optind = 0;  // start afresh, however often this is called
+  for (;;) {
+    int long_index = -1;
+    const int c = getopt_long(argc, argv, shorts.c_str(), longs.data(), &long_index);
+    if (c == -1) break;
+    const std::string seen = argv[optind - 1];
+    if (c == '?' || c == ':') {
+      // a long option is named as written (up to any "="), a short one alone
+      const std::string name = seen.rfind("--", 0) == 0 ? seen.substr(0, seen.find('='))
+                                                         : std::string("-") + char(optopt);
+      if (c == ':') throw OptionError("option '" + name + "' needs a value");
+      if (seen.rfind("--", 0) == 0 && seen.find('=') != std::string::npos && optopt != 0) {
+        throw OptionError("option '" + name + "' takes no value");
+      }
+      throw OptionError("unknown option '" + name + "'");
+    }
+    for (std::size_t i = 0; i < std::size(kOptions); ++i) {
+      if (code_of(i) == c) kOptions[i].apply(options, optarg);
+    }
+  }
+  if (optind < argc) {
+    throw OptionError(std::string("unexpected argument '") + argv[optind] + "' (voxa takes none)");
+  }
+  return options;
+}
+
+std::string help_text() {
+  std::string t =
+      "usage: voxa [OPTION]...\n"
+      "\n"
+      "Fits the free variables of a kelvor model to measured X-ray spectra.\n"
+      "Works in the current directory on the fit description \"input_voxa\",\n"
+      "the measured spectrum files and the model templates it names.\n"
+      "\n"
+      "Writes progress to standard output and these files: inp_lo (best result),\n"
+      "pspect and p101, p102, ... (fitted spectra), nspect, INPUT, mspect,\n"
+      "log_kelvor, gn_trace, archives t_*, s_*, u_* (removed at start), and the\n"
+      "summary sheet graph.ps (opened with gv).\n"
+      "\n"
+      "Options:\n";
+  for (const OptionSpec& spec : kOptions) {
+    std::string line = "  " + spelling(spec);
+    line.resize(std::max<std::size_t>(line.size() + 2, 26), ' ');
+    t += line + spec.help + "\n";
+  }
+  t +=
+      "\n"
+      "Exit status:\n"
+      "  0    the fit finished (\"all done\"), or --check found no error\n"
+      "  1    the run stopped on an error in its input, or --check found one\n"
+      "  2    run-time error (a file could not be read or written), or a bad option\n"
+      "  130  interrupted\n"
+      "\n"
+      "Guides, in the docs folder of the voxa sources: input_voxa.md (the fit\n"
+      "description), fitting.md (running a fit), reliability.md (what voxa does\n"
+      "when something fails).\n";
+  return t;
+}
+
+long option_whole(const char* option, const char* arg, long lo, long hi) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(arg, &end, 10);
+  if (*arg == '\0' || *end != '\0' || errno != 0 || v < lo || v > hi) {
+    throw OptionError(std::string("option '") + option + "' needs a whole number from " +
+                      std::to_string(lo) + " to " + std::to_string(hi) + ", not '" + arg + "'");
+  }
+  return v;
+}
+
+double option_real(const char* option, const char* arg, double lo, double hi) {
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(arg, &end);
+  if (*arg == '\0' || *end != '\0' || errno != 0 || !std::isfinite(v) || v < lo || v > hi) {
+    char range[80];
+    std::snprintf(range, sizeof range, "%g to %g", lo, hi);
+    throw OptionError(std::string("option '") + option + "' needs a number from " + range +
+                      ", not '" + arg + "'");
+  }
+  return v;
+}
+
+}  // namespace voxa

@@ -1,0 +1,32 @@
+#pragma once
+// The command line: what a run was asked to do, read in the usual GNU way.
+#include <stdexcept>
+#include <string>
+
+namespace voxa {
+
+struct Options {
+  enum class Action { Fit, Help, Version, Check };
+  Action action = Action::Fit;
+};
+
+// A command line that cannot be obeyed; the text is one line without the
+// program name.
+struct OptionError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Reads the options after argv[0]; throws OptionError for an unknown option,
+// a missing or bad value, or any argument that is not an option.
+Options parse_options(int argc, char* const* argv);
+
+// The text of --help: usage, every option, the exit statuses, the guides.
+std::string help_text();
+
+// Helpers for options that take a value: `arg` as a whole number in
+// [lo, hi] or as a finite real number in [lo, hi]; OptionError names the
+// option otherwise.
+long option_whole(const char* option, const char* arg, long lo, long hi);
+double option_real(const char* option, const char* arg, double lo, double hi);
+
+}  // namespace voxa

@@ -1,0 +1,96 @@
+// The command-line reader: what each accepted line asks for, and the one-line
+// reason for each refused one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/options.hpp"
+
+namespace {
+
+using voxa::OptionError;
+using voxa::Options;
+using Action = Options::Action;
+
+Options parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "voxa");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return voxa::parse_options(static_cast<int>(args.size()), argv.data());
+}
+
+std::string refusal(const std::vector<std::string>& args) {
+  try {
+    parse(args);
+  } catch (const OptionError& e) {
+    return e.what();
+  }
+  return "(accepted)";
+}
+
+TEST(Options, AcceptedLines) {
+  const struct {
+    std::vector<std::string> args;
+    Action action;
+  } cases[] = {
+      {{}, Action::Fit},
+      {{"--"}, Action::Fit},
+      {{"-h"}, Action::Help},
+      {{"--help"}, Action::Help},
+      {{"--he"}, Action::Help},  // unambiguous abbreviation
+      {{"--version"}, Action::Version},
+      {{"--check"}, Action::Check},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse(c.args).action, c.action) << testing::PrintToString(c.args);
+  }
+}
+
+TEST(Options, RefusedLinesSayWhy) {
+  const struct {
+    std::vector<std::string> args;
+    const char* why;
+  } cases[] = {
+      {{"-x"}, "unknown option '-x'"},
+      {{"-hx"}, "unknown option '-x'"},
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--help=yes"}, "option '--help' takes no value"},
+      {{"something"}, "unexpected argument 'something' (voxa takes none)"},
+      {{"--help", "extra"}, "unexpected argument 'extra' (voxa takes none)"},
+      {{"--", "--help"}, "unexpected argument '--help' (voxa takes none)"},
+      {{"-"}, "unexpected argument '-' (voxa takes none)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(refusal(c.args), c.why) << testing::PrintToString(c.args);
+  }
+  // the reader starts afresh on every call
+  EXPECT_EQ(parse({"--check"}).action, Action::Check);
+}
+
+TEST(Options, ValuesOfOptionsAreCheckedWithTheirRange) {
+  EXPECT_EQ(voxa::option_whole("--n", "12", 1, 64), 12);
+  EXPECT_DOUBLE_EQ(voxa::option_real("--t", "2.5", 0, 1e6), 2.5);
+  for (const char* bad : {"", "0", "65", "3x", "1e3", "-1", "99999999999999999999"}) {
+    EXPECT_THROW(voxa::option_whole("--n", bad, 1, 64), OptionError) << bad;
+  }
+  for (const char* bad : {"", "-1", "nan", "inf", "1e7", "2s"}) {
+    EXPECT_THROW(voxa::option_real("--t", bad, 0, 1e6), OptionError) << bad;
+  }
+  try {
+    voxa::option_whole("--n", "0", 1, 64);
+  } catch (const OptionError& e) {
+    EXPECT_STREQ(e.what(), "option '--n' needs a whole number from 1 to 64, not '0'");
+  }
+}
+
+TEST(Options, HelpListsEveryOptionExitStatusesAndGuides) {
+  const std::string h = voxa::help_text();
+  for (const char* needle : {"-h, --help", "--version", "--check", "\n  0 ", "\n  1 ", "\n  2 ",
+                             "\n  130 ", "input_voxa.md", "fitting.md", "reliability.md"}) {
+    EXPECT_NE(h.find(needle), std::string::npos) << needle;
+  }
+}
+
+}  // namespace
