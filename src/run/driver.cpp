@@ -9,6 +9,7 @@
 #include "base/shell.hpp"
 #include "base/stop.hpp"
 #include "input/parse0.hpp"
+#include "model/model_pool.hpp"
 #include "optimise/afun.hpp"
 #include "optimise/scanit.hpp"
 #include "optimise/simplex.hpp"
@@ -30,9 +31,8 @@ bool file_exists(const char* name) {
   return ::stat(name, &st) == 0;
 }
 
-}  // namespace
-
-[[noreturn]] void run_voxa(const Options& /*options*/) {
+// The phases of one run.
+[[noreturn]] void fit(const Options& options) {
   install_interrupt_handlers();
   static const rec::Format banner("(a/)");
   static const rec::Format a("(a)");
@@ -45,6 +45,10 @@ bool file_exists(const char* name) {
     rec::out(a, "Error missing file input_voxa");
     stop("Error-file");
   }
+
+  // Concurrent model runs work in a hidden folder of their own; one left by
+  // a killed run goes first.
+  start_model_pool(options.jobs, 0);
 
   shell("rm s_* > /dev/null 2>&1");
   shell("rm t_* > /dev/null 2>&1");
@@ -74,6 +78,19 @@ bool file_exists(const char* name) {
   rec::out(a);
   shell("cat inp_lo");
   stop("all done");
+}
+
+}  // namespace
+
+[[noreturn]] void run_voxa(const Options& options) {
+  try {
+    fit(options);
+  } catch (const RunEnd&) {
+    // However the run ends, no model program outlives it and the work
+    // folder of concurrent model runs goes.
+    end_model_pool(interrupt_signal());
+    throw;
+  }
 }
 
 }  // namespace voxa

@@ -80,7 +80,7 @@ TEST(Signals, IgnoredAtStartStayIgnored) {
         ::kill(pid_t(std::stol(e2e::slurp(s / "model.pid"))), SIGHUP);
         sent = true;
       },
-      [] { ::signal(SIGHUP, SIG_IGN); });
+      {}, [] { ::signal(SIGHUP, SIG_IGN); });
   ASSERT_TRUE(sent) << describe(o);
   EXPECT_EQ(o.exit_status, 0) << describe(o);
   EXPECT_EQ(own_error_lines(o.err), std::vector<std::string>{"STOP all done"}) << describe(o);
@@ -114,7 +114,7 @@ TEST(StandardOutput, FailedWriteIsARunTimeError) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Sandbox s = small_fit(std::string("stdout_") + c.name);
-    const Outcome o = s.run(60, nullptr, c.redirect);
+    const Outcome o = s.run(60, nullptr, {}, c.redirect);
     ASSERT_FALSE(o.timed_out) << describe(o);
     EXPECT_EQ(o.signal, 0) << describe(o);
     EXPECT_EQ(o.exit_status, 2) << describe(o);
@@ -141,7 +141,7 @@ TEST(Terminal, CommandsNeverWaitForIt) {
     SCOPED_TRACE(c.name);
     Sandbox s = small_fit(std::string("terminal_") + c.name, e2e::kConstantFit);
     model_doing(s, c.model);
-    const Outcome o = s.run(20, nullptr, [] {
+    const Outcome o = s.run(20, nullptr, {}, [] {
       int p[2];
       if (::pipe(p) != 0) ::_exit(126);
       ::dup2(p[0], 0);  // the write end stays open in voxa: no end of input
@@ -205,7 +205,7 @@ TEST(Memory, LimitedMemoryEndsClearlyAndLongResultsCostNothing) {
     Sandbox s = small_fit("memory_endless_measured");
     fs::remove(s / "exp.dat");
     fs::create_symlink("/dev/zero", s / "exp.dat");
-    const Outcome o = s.run(60, nullptr, limit_memory);
+    const Outcome o = s.run(60, nullptr, {}, limit_memory);
     EXPECT_EQ(o.signal, 0) << describe(o);
     EXPECT_EQ(o.exit_status, 2) << describe(o);
     EXPECT_EQ(o.err, "voxa: run-time error: exp.dat: out of memory\n") << describe(o);
@@ -215,7 +215,7 @@ TEST(Memory, LimitedMemoryEndsClearlyAndLongResultsCostNothing) {
     Sandbox s = small_fit("memory_long_result", e2e::kConstantFit);
     // a hole of 1 GiB after the result: no disk space, but as long to read
     model_doing(s, "'" VOXA_STANDINS "/kelvor'\nfor f in spect*; do truncate -s +1G \"$f\"; done\nexit 0\n");
-    const Outcome o = s.run(60, nullptr, limit_memory);
+    const Outcome o = s.run(60, nullptr, {}, limit_memory);
     EXPECT_EQ(o.signal, 0) << describe(o);
     EXPECT_EQ(own_error_lines(o.err), std::vector<std::string>{"STOP all constant case done"})
         << describe(o);
