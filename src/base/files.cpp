@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -21,7 +21,8 @@ namespace voxa::rec {
 
 std::optional<LineFile> LineFile::open(const std::string& name) {
   // Not blocking on the open: a named pipe that nobody writes to reads as
-  // an empty file instead of stalling the run.
+  // an empty file instead of stalling the run. A device is no file of a fit
+  // (a link to /dev/zero would be read for ever).
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st {};
@@ -32,44 +33,85 @@ std::optional<LineFile> LineFile::open(const std::string& name) {
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   LineFile f;
   f.name_ = name;
-  // Read straight into the text; a file that is not regular (a pipe) or
-  // that grows meanwhile is read on in steps until its end, up to a size no
-  // text of a fit comes near.
-  constexpr std::size_t kMaxText = std::size_t(1) << 30;
-  std::size_t have = 0;
-  try {
-    if (S_ISREG(st.st_mode) && std::uint64_t(st.st_size) >= kMaxText) throw std::length_error("too large");
-    f.data_.resize(S_ISREG(st.st_mode) ? std::size_t(st.st_size) + 1 : std::size_t(1) << 16);
-    for (;;) {
-      if (have == f.data_.size()) {
-        if (have >= kMaxText) throw std::length_error("too large");
-        f.data_.resize(std::min(2 * f.data_.size(), kMaxText));
-      }
-      const ssize_t n = ::read(fd, f.data_.data() + have, f.data_.size() - have);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        ::close(fd);
-        return std::nullopt;
-      }
-      if (n == 0) break;
-      have += std::size_t(n);
-    }
-  } catch (const std::exception&) {  // no room for it, or beyond any text of a fit
-    ::close(fd);
-    runtime_error(name, "file too large to read");
-  }
-  f.data_.resize(have);
-  ::close(fd);
+  f.fd_ = fd;
+  // A file that cannot be read at all counts as missing.
+  char probe = 0;
+  ssize_t n = 0;
+  do n = ::pread(fd, &probe, 1, 0);
+  while (n < 0 && errno == EINTR);
+  if (n < 0 && errno != ESPIPE) return std::nullopt;
   return f;
 }
 
+LineFile::LineFile(LineFile&& other) noexcept
+    : name_(std::move(other.name_)),
+      data_(std::move(other.data_)),
+      pos_(other.pos_),
+      scanned_(other.scanned_),
+      fd_(other.fd_) {
+  other.fd_ = -1;
+}
+
+LineFile& LineFile::operator=(LineFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    name_ = std::move(other.name_);
+    data_ = std::move(other.data_);
+    pos_ = other.pos_;
+    scanned_ = other.scanned_;
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+LineFile::~LineFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool LineFile::fill() {
+  if (fd_ < 0) return false;
+  // Read into a piece of its own first: at the end of the file the text is
+  // not touched, so the record handed out last stays valid.
+  char piece[1 << 16];
+  ssize_t n = 0;
+  do n = ::read(fd_, piece, sizeof piece);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) runtime_error(name_, std::strerror(errno));
+  if (n == 0) {
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  // Far beyond any text of a fit: a file that grows without end.
+  constexpr std::size_t kMaxText = std::size_t(1) << 30;
+  if (data_.size() >= kMaxText) runtime_error(name_, "file too large to read");
+  try {
+    data_.append(piece, std::size_t(n));
+  } catch (const std::bad_alloc&) {
+    runtime_error(name_, "out of memory");
+  } catch (const std::length_error&) {
+    runtime_error(name_, "out of memory");
+  }
+  return true;
+}
+
 Status LineFile::next(std::string_view& line) {
+  if (scanned_ < pos_) scanned_ = pos_;
+  const char* nl = nullptr;
+  for (;;) {
+    nl = static_cast<const char*>(
+        std::memchr(data_.data() + scanned_, '\n', data_.size() - scanned_));
+    if (nl) break;
+    scanned_ = data_.size();
+    if (!fill()) break;
+  }
   if (pos_ >= data_.size()) return Status::eof;
   const char* begin = data_.data() + pos_;
   const char* end = data_.data() + data_.size();
-  const char* nl = static_cast<const char*>(std::memchr(begin, '\n', std::size_t(end - begin)));
   const char* stop = nl ? nl : end;
   pos_ = std::size_t((nl ? nl + 1 : end) - data_.data());
+  scanned_ = pos_;
   if (nl && stop > begin && stop[-1] == '\r') --stop;  // a DOS line end
   line = std::string_view(begin, std::size_t(stop - begin));
   return Status::ok;
@@ -112,65 +154,45 @@ OutFile::OutFile(std::string name, bool atomic) : name_(std::move(name)), atomic
     const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
     path_ = name_.substr(0, base) + "." + name_.substr(base) + ".tmp";
   }
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) runtime_error(name_, std::strerror(errno));
+  fp_ = std::fopen(path_.c_str(), "w");
+  if (!fp_) runtime_error(name_, std::strerror(errno));
   open_files().push_back(this);
 }
 
 OutFile::~OutFile() {
-  const bool open = fd_ >= 0;
-  if (open && !atomic_) (void)write_pending();  // the text so far stays, quietly
-  const int fd = release();
-  if (!open) return;
-  ::close(fd);
+  std::FILE* fp = release();
+  if (!fp) return;
+  std::fclose(fp);
   if (atomic_) std::remove(path_.c_str());
 }
 
-int OutFile::release() {
+std::FILE* OutFile::release() {
   auto& files = open_files();
   files.erase(std::remove(files.begin(), files.end(), this), files.end());
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
+  std::FILE* fp = fp_;
+  fp_ = nullptr;
+  return fp;
 }
 
 void OutFile::put(std::string_view records) {
-  if (fd_ < 0) runtime_error(name_, "write after close");
-  pending_.append(records);
-  // a file far larger than any one step writes goes out in pieces
-  if (pending_.size() >= kMaxPending) flush();
-}
-
-int OutFile::write_pending() {
-  int err = 0;
-  for (std::size_t done = 0; done < pending_.size();) {
-    const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      err = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    done += std::size_t(n);
+  if (!fp_) runtime_error(name_, "write after close");
+  if (std::fwrite(records.data(), 1, records.size(), fp_) != records.size()) {
+    runtime_error(name_, std::strerror(errno));
   }
-  // a failed text is dropped too, so that the flushes at the end of the run
-  // do not fail on it again
-  pending_.clear();
-  return err;
 }
 
 void OutFile::flush() {
-  if (fd_ < 0) return;
-  if (const int err = write_pending()) runtime_error(name_, std::strerror(err));
+  if (fp_ && std::fflush(fp_) != 0) runtime_error(name_, std::strerror(errno));
 }
 
 void OutFile::close() {
-  if (fd_ < 0) return;
-  int err = write_pending();
-  const int fd = release();
-  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
-  if (err != 0) {
+  std::FILE* fp = release();
+  if (!fp) return;
+  const bool failed = std::fflush(fp) != 0 || std::ferror(fp);
+  const int err = errno;
+  if (std::fclose(fp) != 0 || failed) {
     if (atomic_) std::remove(path_.c_str());
-    runtime_error(name_, std::strerror(err));
+    runtime_error(name_, std::strerror(failed ? err : errno));
   }
   if (atomic_ && std::rename(path_.c_str(), name_.c_str()) != 0) {
     const int e = errno;
@@ -180,7 +202,7 @@ void OutFile::close() {
 }
 
 void flush_all() {
-  std::fflush(stdout);
+  flush_console();
   for (OutFile* f : open_files()) f->flush();
 }
 

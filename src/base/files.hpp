@@ -11,11 +11,21 @@
 
 namespace voxa::rec {
 
-// A text file read one record (line) at a time. The whole file is read when
-// it is opened. A line feed ends a record; a carriage return just before it
-// is not part of the record.
+// A text file read one record (line) at a time. The file is read only as far
+// as its records are taken (a model result far longer than its mesh costs
+// nothing), and what was read is kept for rewind(). A line feed ends a
+// record; a carriage return just before it is not part of the record. A
+// record handed out stays valid until a later record is taken. Running out
+// of memory (a line without end, as from /dev/zero) or a failed read is a
+// run-time error naming the file.
 class LineFile {
  public:
+  LineFile(LineFile&& other) noexcept;
+  LineFile& operator=(LineFile&& other) noexcept;
+  LineFile(const LineFile&) = delete;
+  LineFile& operator=(const LineFile&) = delete;
+  ~LineFile();
+
   // nullopt when the file does not exist or cannot be read as a file
   // (a directory, no permission).
   static std::optional<LineFile> open(const std::string& name);
@@ -27,14 +37,20 @@ class LineFile {
   // Unchecked "(a)" read of `len` characters: end of file is a run-time error
   // naming this file.
   std::string read_a(std::size_t len);
-  void rewind() { pos_ = 0; }
+  void rewind() { pos_ = scanned_ = 0; }
   const std::string& name() const { return name_; }
-  bool at_end() const { return pos_ >= data_.size(); }
+  bool at_end() { return pos_ >= data_.size() && !fill(); }
 
  private:
+  LineFile() = default;
+  // Appends the next piece of the file to the text; false at its end.
+  bool fill();
+
   std::string name_;
   std::string data_;
   std::size_t pos_ = 0;
+  std::size_t scanned_ = 0;  // no line feed in data_ from pos_ up to here
+  int fd_ = -1;              // open while the file has not been read to its end
 };
 
 // A text file created (or emptied) and written statement by statement.

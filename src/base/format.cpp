@@ -3,6 +3,7 @@
 #include "base/format.hpp"
 
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -811,11 +812,21 @@ void RealRecord::write(std::string& out, std::span<const double> v) const {
 
 namespace {
 
+// Output that reaches no one (a full disk, a reader that went away) ends the
+// run like any other failed write.
+// Reported once: the run-time error itself flushes standard output again.
+bool g_console_failed = false;
+[[noreturn]] void console_failed(int err) {
+  g_console_failed = true;
+  runtime_error("standard output", err != 0 ? std::strerror(err) : "write failed");
+}
+
 class Console final : public Sink {
  public:
   void put(std::string_view records) override {
-    if (std::fwrite(records.data(), 1, records.size(), stdout) != records.size()) {
-      runtime_error("standard output", "write failed");
+    if (std::fwrite(records.data(), 1, records.size(), stdout) != records.size() &&
+        !g_console_failed) {
+      console_failed(errno);
     }
   }
 };
@@ -827,7 +838,13 @@ Sink& console() {
   return c;
 }
 
-void depose() { std::fflush(stdout); }
+void depose() { flush_console(); }
+
+void flush_console() {
+  errno = 0;
+  const bool ok = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  if (!ok && !g_console_failed) console_failed(errno);
+}
 
 void TextBuffer::put(std::string_view records) {
   // exactly one record, ending with its '\n'

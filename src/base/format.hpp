@@ -157,6 +157,8 @@ void list_out(const Items&... items) {
   write_list(console(), items...);
 }
 void depose();  // flush standard output
+// Flushes standard output; a write to it that failed is a run-time error.
+void flush_console();
 
 // A fixed-length text buffer used as one record: the text written is padded
 // with blanks to `len`; a write past its end (or a second record) is a

@@ -1,17 +1,21 @@
-// The shell runner: one command line at a time through /bin/sh in a process
-// group of its own, ended with voxa when an interrupt arrives or, for a
-// command given a time limit, when the limit is reached; and the quoting of
-// file names for it.
+// The shell runner: one command line at a time through /bin/sh in a session
+// of its own without a terminal, ended with voxa when an interrupt arrives
+// or, for a command given a time limit, when the limit is reached; and the
+// quoting of file names for it.
 #include "base/shell.hpp"
 
-#include <signal.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -25,18 +29,47 @@ namespace voxa {
 
 namespace {
 
-// Forwards the signal voxa received to the command's process group and
-// waits for the group's leader, escalating to SIGKILL when it lingers.
-void end_command(pid_t pid, int signo) {
-  ::kill(-pid, signo);
-  int status = 0;
-  for (int waited_ms = 0;; waited_ms += 10) {
-    const pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid || (r < 0 && errno != EINTR)) return;
-    if (waited_ms == 2000) ::kill(-pid, SIGKILL);
-    const struct timespec ts {0, 10'000'000};
-    ::nanosleep(&ts, nullptr);
+// Whether the process is a member of the group that has not yet ended.
+bool running_member(const char* pid_text, pid_t pgid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%s/stat", pid_text);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[512];
+  const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return false;
+  buf[n] = '\0';
+  // after the command name in parentheses: state, parent, process group
+  const char* close = std::strrchr(buf, ')');
+  char state = 0;
+  long parent = 0, group = 0;
+  if (!close || std::sscanf(close + 1, " %c %ld %ld", &state, &parent, &group) != 3) return false;
+  return group == pgid && state != 'Z';
+}
+
+// Whether a process of the group is still running. A process that has ended
+// but waits for its new parent to collect it does not count: that can take
+// a while, and it holds nothing any more.
+bool group_running(pid_t pgid) {
+  if (::kill(-pgid, 0) != 0 && errno != EPERM) return false;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return true;
+  bool running = false;
+  while (const struct dirent* e = ::readdir(proc)) {
+    if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+    if (running_member(e->d_name, pgid)) {
+      running = true;
+      break;
+    }
   }
+  ::closedir(proc);
+  return running;
+}
+
+void pause_10ms() {
+  const struct timespec ts {0, 10'000'000};
+  ::nanosleep(&ts, nullptr);
 }
 
 bool shell_safe(char c) {
@@ -51,6 +84,49 @@ bool shell_safe(char c) {
 }
 
 }  // namespace
+
+pid_t start_command(const std::string& command) {
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  const sigset_t defaults = command_default_signals();
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+
+  char sh[] = "sh";
+  char dash_c[] = "-c";
+  char* argv[] = {sh, dash_c, const_cast<char*>(command.c_str()), nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, "/bin/sh", &files, &attr, argv, environ);
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attr);
+  return rc == 0 ? pid : 0;
+}
+
+void end_command(pid_t pid, int signo) {
+  ::kill(-pid, signo);
+  ::kill(-pid, SIGCONT);  // a stopped process acts on the signal only when it runs
+  bool reaped = false;
+  for (int waited_ms = 0;; waited_ms += 10) {
+    if (!reaped) {
+      int status = 0;
+      const pid_t r = ::waitpid(pid, &status, WNOHANG);
+      reaped = r == pid || (r < 0 && errno != EINTR);
+    }
+    // The shell may be gone while a program it started ignores the signal.
+    if (reaped && !group_running(pid)) return;
+    if (waited_ms >= 2000) break;
+    pause_10ms();
+  }
+  ::kill(-pid, SIGKILL);
+  while (!reaped) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, 0);
+    reaped = r == pid || (r < 0 && errno != EINTR);
+  }
+}
 
 bool wait_command(pid_t pid, int& status, double seconds) {
   // The time limit is kept on a process descriptor that becomes readable
@@ -104,25 +180,11 @@ bool shell_within(std::string_view command, double seconds) {
   rec::flush_all();
   const std::string cmd(command);
 
-  // The command runs in a process group of its own, so that an interrupt
-  // reaches every program it started (the shell does not always hand over
-  // to the model program), with the default signal dispositions.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&defaults, signo);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
-  char sh[] = "sh";
-  char dash_c[] = "-c";
-  char* argv[] = {sh, dash_c, const_cast<char*>(cmd.c_str()), nullptr};
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv, environ);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) return true;  // like a command that failed: its outcome is not examined
+  // An interrupt must reach every program the command started (the shell
+  // does not always hand over to the model program): the command runs in a
+  // process group of its own.
+  const pid_t pid = start_command(cmd);
+  if (pid == 0) return true;  // like a command that failed: its outcome is not examined
 
   int status = 0;
   if (!wait_command(pid, status, seconds)) return false;
@@ -138,11 +200,18 @@ bool shell_within(std::string_view command, double seconds) {
 void shell(std::string_view command) { shell_within(command, 0); }
 
 std::string shell_word(std::string_view word) {
+  // A name beginning with "-" would reach the command as an option.
+  const std::string_view dot = word.starts_with('-') ? "./" : "";
   const std::string_view text = rec::trim_right(word);
   bool safe = true;
   for (char c : text) safe = safe && shell_safe(c);
-  if (safe) return std::string(word);
+  if (safe) {
+    std::string w(dot);
+    w += word;
+    return w;
+  }
   std::string q = "'";
+  q += dot;
   for (char c : text) {
     if (c == '\'') {
       q += "'\\''";

@@ -80,6 +80,13 @@ void file_read_model(double* ycol, std::int32_t n, double de, std::int32_t mskip
     rec::out(F, "Error RMS=0 for this spectrum ");
     stop();
   }
+  // A NaN or an overflow would make every misfit NaN: the minimiser could
+  // then neither compare points nor converge.
+  if (!std::isfinite(sum)) {
+    static const rec::Format F("(9a)");
+    rec::out(F, "Error RMS not finite for this spectrum");
+    stop();
+  }
   rms = std::sqrt(sum * de);
   if (inorm != 0) {
     const double f = 1 / rms;

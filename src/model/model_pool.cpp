@@ -267,8 +267,8 @@ void ModelPool::start(std::size_t r) {
 
   // No terminal input, standard error kept for the moment the fit takes
   // the result, a process group of its own so that an end reaches every
-  // program it started. Signals that voxa handles are reset by the exec;
-  // signals ignored when voxa started stay ignored.
+  // program it started. Signals that voxa handles or ignores itself get
+  // their default action; signals ignored when voxa started stay ignored.
   const std::string err = dir + ".err";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -278,7 +278,9 @@ void ModelPool::start(std::size_t r) {
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  const sigset_t defaults = command_default_signals();
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
   char sh[] = "sh";
   char dash_c[] = "-c";
   std::string command = kModelCommand;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/files.hpp"
+#include "base/interrupt.hpp"
 #include "tables/spectr.hpp"
 #include "tables/voxa_data.hpp"
 
@@ -43,6 +44,7 @@ void write_inp_lo(double value, double ymax, std::span<const double> x) {
   log.write(F5, std::span<const std::string>(vd.gensymb.data(), n));
   log.write(F6, std::span<const double>(shown));
   log.close();
+  note_result_written();
 }
 
 }  // namespace voxa

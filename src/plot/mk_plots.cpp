@@ -43,6 +43,18 @@ Label read_label(const std::string& line) {
   return l;
 }
 
+// The text as the inside of one PostScript string: a parenthesis or a
+// backslash in a file name must neither end the string early nor start an
+// escape, or the rest of the name would run as PostScript code.
+std::string ps_string(std::string_view text) {
+  std::string s;
+  s.reserve(text.size());
+  for (char c : text) {
+    if (c == '(' || c == ')' || c == '\\') s += '\\';
+    s += c;
+  }
+  return s;
+}
 
 // Copies one panel's graph into the sheet. False when "graph.ps" is missing
 // or ends before one of the lines the sheet is built around.
@@ -74,7 +86,8 @@ bool splice_panel(rec::OutFile& out, std::int32_t j, std::int32_t npanels, const
     if (graph->read_a(line) != rec::Status::ok) return false;
     out.write(fmt_a, line);
   }
-  out.write(fmt_ai1, "245 300 m gs 0 0 1 sc (", label.ncol, " ", label.type, " ", label.file, ") show gr");
+  out.write(fmt_ai1, "245 300 m gs 0 0 1 sc (", label.ncol, " ", ps_string(label.type), " ",
+            ps_string(label.file), ") show gr");
 
   do {
     if (graph->read_a(line) != rec::Status::ok) return false;

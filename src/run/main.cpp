@@ -1,6 +1,7 @@
 // voxa: fits the free variables of a spectroscopic model to several measured
 // spectra at once, running the model program through the shell.
 #include <cstdio>
+#include <new>
 
 #include "base/stop.hpp"
 #include "run/driver.hpp"
@@ -31,7 +32,13 @@ int main(int argc, char** argv) {
   // Every run ends here, however deep the stop, the run-time error or the
   // interrupt that ended it: the messages are out, the files flushed.
   try {
-    voxa::run_voxa(options);
+    // Memory that runs out where no file is being read still ends the run
+    // as a run-time error, with the output so far kept.
+    try {
+      voxa::run_voxa(options);
+    } catch (const std::bad_alloc&) {
+      voxa::runtime_error("memory", "out of memory");
+    }
   } catch (const voxa::RunEnd& end) {
     std::fflush(nullptr);  // cannot end the run a second time
     return end.status;

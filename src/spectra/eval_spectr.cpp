@@ -31,11 +31,17 @@ bool file_exists(std::string_view name) {
 }
 
 // A command line in a 120-character buffer, passed whole with its trailing
-// blanks.
-std::string command(std::string_view verb, std::string_view word, std::string_view tail = "") {
+// blanks. A name that needs much quoting may not fit: the run then ends
+// naming the template whose name it is.
+std::string command(std::string_view verb, std::string_view word, const std::string& tmpl,
+                    std::string_view tail = "") {
   static const rec::Format F("(9a)");
+  const std::string quoted = shell_word(word);
+  if (verb.size() + quoted.size() + tail.size() > kCommand) {
+    runtime_error(rec::trim_right(tmpl), "name too long for a command line of 120 characters");
+  }
   rec::TextBuffer buf(kCommand);
-  rec::write(buf, F, verb, shell_word(word), tail);
+  rec::write(buf, F, verb, quoted, tail);
   return buf.text();
 }
 
@@ -59,7 +65,7 @@ bool reuse_archive(const Spectr& self, std::int32_t i, std::int32_t iprint, std:
     const std::string name = archive_name("t_", j, i, self.tmpl(i));
     const std::string_view trimmed = rec::trim_right(name);
     if (!file_exists(trimmed)) continue;
-    const std::string cmd = command("cp ", trimmed, " mspect");
+    const std::string cmd = command("cp ", trimmed, self.tmpl(i), " mspect");
     if (iprint == 1) echo(Fblank_a, cmd);
     shell(cmd);
     return true;
@@ -97,7 +103,7 @@ void report(const Spectr& self, std::int32_t i, double rms, bool ran, std::int32
   static const rec::Format Frms("(a,1p,e12.4,a,e12.4,2x,a)");
   const std::string& tmpl = self.tmpl(i);
   if (iprint == 1 && ran) {
-    const std::string cmd = command("cat ", tmpl);
+    const std::string cmd = command("cat ", tmpl, tmpl);
     echo(Fblank_a, cmd);
     shell(cmd);
   }
@@ -106,7 +112,7 @@ void report(const Spectr& self, std::int32_t i, double rms, bool ran, std::int32
   if (ran) {
     static const char* const kCopies[2][2] = {{"cp log_kelvor ", "u_"}, {"cp spect* ", "s_"}};
     for (const auto& [verb, prefix] : kCopies) {
-      const std::string cmd = command(verb, archive_name(prefix, ispec, i, tmpl));
+      const std::string cmd = command(verb, archive_name(prefix, ispec, i, tmpl), tmpl);
       echo(Fa, cmd);
       shell(cmd);
     }
@@ -120,6 +126,9 @@ void eval_spectr(Spectr& self, double& misfit, std::span<const double> x, std::i
   for (std::int32_t i = 1; i <= self.nmod; ++i) {
     wrinput(self.tmpl(i), self.emin, self.emax, self.ntot, x);
     shell("rm spect* > /dev/null 2>&1");
+    // A model run that leaves no result must not be mistaken for a success
+    // by reading the result of an earlier evaluation (or an earlier run).
+    std::remove("mspect");
     const bool ran = !reuse_archive(self, i, iprint, ispec);
     if (ran) run_model(iprint);
 
@@ -127,7 +136,7 @@ void eval_spectr(Spectr& self, double& misfit, std::span<const double> x, std::i
     file_read_model(self.ymod.col(i), self.ntot, self.de, self.mskip, rms, self.inorm(i));
     if (iprint > 0) report(self, i, rms, ran, iprint, ispec);
 
-    if (ran) shell(command("mv spect* ", archive_name("t_", ispec, i, self.tmpl(i))));
+    if (ran) shell(command("mv spect* ", archive_name("t_", ispec, i, self.tmpl(i)), self.tmpl(i)));
   }
 
   std::vector<double> work(std::size_t(self.nt > 0 ? self.nt : 0));

@@ -116,6 +116,11 @@ void file_read_dat(Vec<double>& yexp, std::int32_t nt, double de, double e1,
     rec::out(zero, "Error RMS=0 for this exp spectrum");
     stop();
   }
+  // A NaN or an overflow would make every misfit NaN.
+  if (!std::isfinite(s)) {
+    rec::out(zero, "Error RMS not finite for this exp spectrum");
+    stop();
+  }
   const double rms = std::sqrt(s * de);
   const double multiplier = 1.0 / rms;
   rec::out(rms_line, "  RMS", rms, "  multiplier", multiplier, fname);

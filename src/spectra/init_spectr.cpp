@@ -18,6 +18,8 @@ namespace voxa {
 
 namespace {
 
+constexpr std::int32_t kMaxModelPoints = 999'999;
+
 // Result-column code of a spectrum type code: the first code of the table
 // that equals the type (trailing blanks ignored, case significant) decides.
 std::int32_t mskip_of(std::string_view stype) {
@@ -100,6 +102,15 @@ void init_spectr(Spectr& self, std::int32_t ecol, std::int32_t ncol, std::int32_
   self.emin = self.e1 - self.nmarg * self.de;
   self.emax = self.e2 + self.nmarg * self.de;
   self.ntot = nt + 2 * self.nmarg;
+  // The model learns the mesh size from a seven-column field of its input:
+  // a larger mesh would reach it as a number glued to its keyword, or as
+  // asterisks.
+  if (self.ntot > kMaxModelPoints) {
+    static const rec::Format big("(9a)");
+    rec::out(big, "Error model mesh of ", std::to_string(self.ntot), " points, more than 999999, for ",
+             rec::trim_right(self.fname));
+    stop("Error");
+  }
   self.mlo = 1 - self.nmarg;
   self.mhi = nt + self.nmarg;
   self.nmod = nmod;

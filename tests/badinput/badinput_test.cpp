@@ -190,13 +190,17 @@ std::vector<Case> cases() {
        nullptr, " Error init_spectr           1 exp.dat"},
       {"measured_nan_energy", false, [](Sandbox& s) { put(s, "exp.dat", "695.0 1\nNaN 1\n696.0 1\n"); },
        End::silent_stop, nullptr, "Error, non-equidistant mesh"},
-      // (with a free variable every objective value is NaN and the minimiser
-      // runs to its iteration limit: see the notes on not-a-number spectra)
-      {"measured_nan_intensity", true,
-       [](Sandbox& s) { put(s, "exp.dat", "695.0 1\n695.5 NaN\n696.0 1\n"); }, End::stop,
-       "all constant case done", nullptr},
+      // a sum of squares that is not a number, or overflows, would make every
+      // misfit NaN and the minimiser run to its iteration limit
+      {"measured_nan_intensity", false,
+       [](Sandbox& s) { put(s, "exp.dat", "695.0 1\n695.5 NaN\n696.0 1\n"); }, End::silent_stop, nullptr,
+       "Error RMS not finite for this exp spectrum"},
       {"measured_huge", false, [](Sandbox& s) { put(s, "exp.dat", "695.0 1e308\n695.5 1e308\n696.0 -1e308\n"); },
-       End::stop, "all done", nullptr},
+       End::silent_stop, nullptr, "Error RMS not finite for this exp spectrum"},
+      // the model learns its mesh size from a field of seven digits
+      {"measured_model_mesh_too_large", false,
+       [](Sandbox& s) { put(s, "input_voxa", std::string(kFit).replace(12, 3, "100000.0")); }, End::stop,
+       "Error", "Error model mesh of 2000043 points, more than 999999, for exp.dat"},
       {"measured_zero", false, [](Sandbox& s) { put(s, "exp.dat", "695.0 0\n695.5 0\n696.0 0\n"); },
        End::silent_stop, nullptr, "Error RMS=0 for this exp spectrum"},
       {"measured_crlf", false, [](Sandbox& s) { put(s, "exp.dat", measured("\r\n")); }, End::stop, "all done",
@@ -257,19 +261,26 @@ std::vector<Case> cases() {
          fake_model(s, "695 1 2\n695.5 1 2\n");
        },
        End::stop, "Error", kBadResult},
-      {"result_nan", true,
+      {"result_nan", false,
        [](Sandbox& s) {
          std::string t = model_result(41);
          fake_model(s, "695 NaN 1 1 1 1" + t.substr(t.find('\n')));
        },
-       End::stop, "all constant case done", nullptr},
+       End::silent_stop, nullptr, "Error RMS not finite for this spectrum"},
+      // one NaN result later in the fit stops it as well
+      {"result_nan_later", false,
+       [](Sandbox& s) {
+         std::string t = model_result(41);
+         fake_model(s, "695 NaN 1 1 1 1" + t.substr(t.find('\n')), 3);
+       },
+       End::silent_stop, nullptr, "Error RMS not finite for this spectrum"},
       {"result_huge", true,
        [](Sandbox& s) {
          std::string t;
          for (int k = 0; k < 41; ++k) t += "695 1e308 1 1 1 1\n";
          fake_model(s, t);
        },
-       End::stop, "all constant case done", nullptr},
+       End::silent_stop, nullptr, "Error RMS not finite for this spectrum"},
       {"result_zero", true,
        [](Sandbox& s) {
          std::string t;
@@ -281,6 +292,18 @@ std::vector<Case> cases() {
        "converged function value"},
       {"result_none", false, [](Sandbox& s) { fake_model_script(s, "exit 0\n"); }, End::stop, "Error",
        kNoResult},
+      // a model program that leaves no result, in a folder where an earlier
+      // run left one: that result is never read in its place
+      {"result_none_over_an_earlier_one", false,
+       [](Sandbox& s) {
+         put(s, "mspect", model_result(41));
+         fake_model_script(s, "exit 127\n");
+       },
+       End::stop, "Error", kNoResult},
+      {"result_none_after_good_runs", false,
+       [](Sandbox& s) { fake_model_script(s, std::string("n=$(cat .model_runs 2>/dev/null || echo 0); echo $((n + 1)) > .model_runs\n"
+                                             "[ $n -lt 2 ] && exec '") + VOXA_STANDINS + "/kelvor'\nexit 0\n"); },
+       End::stop, "Error", kNoResult},
       {"result_directory", false, [](Sandbox& s) { fake_model_script(s, "mkdir -p spect_out\n"); }, End::stop,
        "Error", kNoResult},
       {"result_copy_is_directory", false, [](Sandbox& s) { fake_model(s, model_result(41), 0, "mkdir -p mspect\n"); },

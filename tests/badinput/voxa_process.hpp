@@ -79,9 +79,12 @@ class Sandbox {
   fs::path operator/(const std::string& name) const { return root_ / "work" / name; }
 
   // Runs the program with the arguments `args`; `tick` is called about
-  // every 10 ms with its process id while it runs.
+  // every 10 ms with its process id while it runs. `child` runs in the new
+  // process just before the program starts (to change its signal
+  // dispositions, limits or standard streams).
   Outcome run(double limit_seconds = 120, const std::function<void(pid_t)>& tick = nullptr,
-              const std::vector<std::string>& args = {}) const {
+              const std::vector<std::string>& args = {},
+              const std::function<void()>& child = nullptr) const {
     const fs::path out = root_ / "stdout.txt", err = root_ / "stderr.txt";
     const std::string path = bin().string() + ":" VOXA_STANDINS ":" + std::getenv("PATH");
     std::vector<char*> argv{const_cast<char*>("voxa")};
@@ -99,6 +102,7 @@ class Sandbox {
       ::dup2(fo, 1);
       ::dup2(fe, 2);
       ::setenv("PATH", path.c_str(), 1);
+      if (child) child();
       ::execv(VOXA_BIN, argv.data());
       ::_exit(127);
     }

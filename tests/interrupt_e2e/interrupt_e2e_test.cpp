@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "badinput/small_fit.hpp"
@@ -78,9 +79,63 @@ TEST_P(InterruptDuringModel, StopsAtOnceAndKeepsTheBestResult) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptDuringModel, ::testing::Values(SIGINT, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptDuringModel, ::testing::Values(SIGINT, SIGTERM, SIGQUIT),
                          [](const ::testing::TestParamInfo<int>& i) {
-                           return std::string(i.param == SIGINT ? "SIGINT" : "SIGTERM");
+                           return std::string(sigabbrev_np(i.param));
                          });
+
+// A model program that ignores the interrupt is ended all the same, with
+// every program it started, once the grace period is over.
+TEST(InterruptModel, IgnoringTheSignalsDoesNotOutliveVoxa) {
+  Sandbox s("interrupt_ignoring_model");
+  e2e::spit(s / "input_voxa", e2e::kFit);
+  e2e::spit(s / "exp.dat", e2e::measured());
+  e2e::spit(s / "t.inp", e2e::kTemplate);
+  e2e::script(s.bin() / "kelvor",
+              "trap '' INT TERM HUP\n"
+              "echo $$ > model.pid\n"
+              "sh -c 'echo $$ > sleep.pid.tmp; mv sleep.pid.tmp sleep.pid; exec sleep 60'\n"
+              "echo finished > model.finished\n");
+  bool sent = false;
+  const e2e::Outcome o = s.run(60, [&](pid_t voxa) {
+    if (sent || !fs::exists(s / "sleep.pid")) return;
+    ::kill(voxa, SIGTERM);
+    sent = true;
+  });
+  ASSERT_TRUE(sent) << o.out << o.err;
+  EXPECT_EQ(o.exit_status, 130) << o.err;
+  EXPECT_LT(o.seconds, 20.0);
+  const pid_t model = read_pid(s / "model.pid"), sleeper = read_pid(s / "sleep.pid");
+  for (int i = 0; i < 100 && (e2e::process_alive(model) || e2e::process_alive(sleeper)); ++i) {
+    ::usleep(10'000);
+  }
+  EXPECT_FALSE(e2e::process_alive(model));
+  EXPECT_FALSE(e2e::process_alive(sleeper));
+  if (e2e::process_alive(sleeper)) ::kill(sleeper, SIGKILL);
+  if (e2e::process_alive(model)) ::kill(model, SIGKILL);
+}
+
+// An interrupt before this run has written its best result says so, and
+// leaves the log of an earlier run as it was.
+TEST(InterruptModel, BeforeTheFirstResultSaysNoneWasWritten) {
+  Sandbox s("interrupt_before_result");
+  e2e::spit(s / "input_voxa", e2e::kFit);
+  e2e::spit(s / "exp.dat", e2e::measured());
+  e2e::spit(s / "t.inp", e2e::kTemplate);
+  e2e::spit(s / "inp_lo", "# an earlier run's log\n");
+  sleeping_model(s, 0);
+  bool sent = false;
+  const e2e::Outcome o = s.run(60, [&](pid_t voxa) {
+    if (sent || !fs::exists(s / "sleep.pid")) return;
+    ::kill(voxa, SIGINT);
+    sent = true;
+  });
+  ASSERT_TRUE(sent) << o.out << o.err;
+  EXPECT_EQ(o.exit_status, 130) << o.err;
+  const std::string tail = "\nInterrupted: no result written yet\n";
+  ASSERT_GE(o.out.size(), tail.size());
+  EXPECT_EQ(o.out.substr(o.out.size() - tail.size()), tail);
+  EXPECT_EQ(e2e::slurp(s / "inp_lo"), "# an earlier run's log\n");
+}
 
 }  // namespace

@@ -158,6 +158,24 @@ TEST_F(Sheet, UnreadableEntryFieldsShowAsZeroAndBlanks) {
   EXPECT_NE(sheet.find("245 300 m gs 0 0 1 sc (" + label(0, "", "") + ") show gr\n"), std::string::npos);
 }
 
+// A type code or file name with parentheses or backslashes stays one
+// PostScript string in the label (a name closing the string could otherwise
+// run PostScript of its own when the sheet is viewed); the comment line
+// above the panel keeps the name as it is.
+TEST_F(Sheet, LabelIsOneStringWhateverTheName) {
+  write_file("input_voxa", "spectrum 2 0 0 X(D) x)(VICTIM)deletefile(y\\z\nmodel 1 t\n");
+  graphs(1);
+  run_sheet();
+  const std::string sheet = slurp("graph.ps");
+  EXPECT_NE(sheet.find("% new spectrum " + label(2, "X(D)", "x)(VICTIM)deletefile(y\\z") + "\n"),
+            std::string::npos)
+      << sheet;
+  EXPECT_NE(sheet.find("245 300 m gs 0 0 1 sc (2 X\\(D\\) x\\)\\(VICTIM\\)deletefile\\(y\\\\z" +
+                       std::string(6, ' ') + ") show gr\n"),
+            std::string::npos)
+      << sheet;
+}
+
 TEST_F(Sheet, PrologLinesOneAndThreeAreNeverCopied) {
   // " gs" as line 3: it ends the prolog and is not written.
   write_file("input_voxa", "spectrum 1 0 0 XAS a\n");

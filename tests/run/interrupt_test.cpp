@@ -36,6 +36,7 @@ Outcome interrupt_command(const std::string& command, int signo) {
     dup2(fd, 1);
     voxa_test::as_child([&] {
       voxa::install_interrupt_handlers();
+      voxa::note_result_written();
       voxa::shell(command);
     });
   }
@@ -85,7 +86,8 @@ TEST(Interrupt, CommandEndedByCtrlCStopsTheRun) {
   unlink(path);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130);
-  EXPECT_EQ(out, "Interrupted: best result so far is in inp_lo\n");
+  // no best result was written before
+  EXPECT_EQ(out, "Interrupted: no result written yet\n");
 }
 
 TEST(Interrupt, FailingCommandIsNotAnInterrupt) {

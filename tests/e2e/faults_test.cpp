@@ -1,0 +1,225 @@
+// Whole runs that meet a hostile surrounding: signals ignored by whoever
+// started voxa, standard output that fails, model programs that wait for a
+// terminal, names that look like options or need much quoting, and files
+// far larger than memory allows.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "badinput/small_fit.hpp"
+#include "badinput/voxa_process.hpp"
+
+namespace {
+
+using e2e::Outcome;
+using e2e::Sandbox;
+namespace fs = std::filesystem;
+
+std::string describe(const Outcome& o) {
+  return "exit " + std::to_string(o.exit_status) + " signal " + std::to_string(o.signal) +
+         (o.timed_out ? " TIMED OUT" : "") + "\n--- stdout (tail)\n" +
+         o.out.substr(o.out.size() > 1500 ? o.out.size() - 1500 : 0) + "\n--- stderr\n" + o.err;
+}
+
+bool has_line(const std::string& text, const std::string& line) {
+  for (const std::string& l : e2e::lines_of(text)) {
+    if (l == line) return true;
+  }
+  return false;
+}
+
+// The lines that the program itself wrote to standard error.
+std::vector<std::string> own_error_lines(const std::string& err) {
+  std::vector<std::string> v;
+  for (const std::string& l : e2e::lines_of(err)) {
+    if (l.rfind("STOP ", 0) == 0 || l.rfind("voxa:", 0) == 0) v.push_back(l);
+  }
+  return v;
+}
+
+// The all-constant fit with another template name.
+std::string constant_fit_with_template(const std::string& name) {
+  std::string fit = e2e::kConstantFit;
+  return fit.replace(fit.find("t.inp"), 5, name);
+}
+
+Sandbox small_fit(const std::string& name, const char* fit = e2e::kFit) {
+  Sandbox s(name);
+  e2e::spit(s / "input_voxa", fit);
+  e2e::spit(s / "exp.dat", e2e::measured());
+  e2e::spit(s / "t.inp", e2e::kTemplate);
+  return s;
+}
+
+// A model program that does `first` before it runs the stand-in, on its
+// `nth` run only (counting from 1), or on every run for nth 0.
+void model_doing(Sandbox& s, const std::string& first, int nth = 0) {
+  e2e::script(s.bin() / "kelvor",
+              "n=$(cat .model_runs 2>/dev/null || echo 0); n=$((n + 1)); echo $n > .model_runs\n"
+              "if [ " + std::to_string(nth) + " -eq 0 ] || [ $n -eq " + std::to_string(nth) + " ]; then\n" +
+              first + "fi\nexec '" VOXA_STANDINS "/kelvor'\n");
+}
+
+// nohup: a hangup that voxa was started to ignore reaches neither voxa nor
+// the model program, and the fit ends normally.
+TEST(Signals, IgnoredAtStartStayIgnored) {
+  Sandbox s = small_fit("nohup");
+  model_doing(s, "echo $$ > model.pid.tmp; mv model.pid.tmp model.pid; sleep 1\n", 2);
+  bool sent = false;
+  const Outcome o = s.run(
+      120,
+      [&](pid_t voxa) {
+        if (sent || !fs::exists(s / "model.pid")) return;
+        ::kill(voxa, SIGHUP);
+        ::kill(pid_t(std::stol(e2e::slurp(s / "model.pid"))), SIGHUP);
+        sent = true;
+      },
+      {}, [] { ::signal(SIGHUP, SIG_IGN); });
+  ASSERT_TRUE(sent) << describe(o);
+  EXPECT_EQ(o.exit_status, 0) << describe(o);
+  EXPECT_EQ(own_error_lines(o.err), std::vector<std::string>{"STOP all done"}) << describe(o);
+  EXPECT_EQ(o.out.find("Interrupted"), std::string::npos) << describe(o);
+}
+
+// Standard output that cannot be written ends the run as a run-time error
+// at once, instead of a run that seems to succeed or dies without a word.
+TEST(StandardOutput, FailedWriteIsARunTimeError) {
+  struct Case {
+    const char* name;
+    void (*redirect)();
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"full_disk",
+       [] {
+         const int fd = ::open("/dev/full", O_WRONLY);
+         ::dup2(fd, 1);
+       },
+       "No space left on device"},
+      {"reader_gone",
+       [] {
+         int p[2];
+         if (::pipe(p) != 0) ::_exit(126);
+         ::close(p[0]);
+         ::dup2(p[1], 1);
+       },
+       "Broken pipe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox s = small_fit(std::string("stdout_") + c.name);
+    const Outcome o = s.run(60, nullptr, {}, c.redirect);
+    ASSERT_FALSE(o.timed_out) << describe(o);
+    EXPECT_EQ(o.signal, 0) << describe(o);
+    EXPECT_EQ(o.exit_status, 2) << describe(o);
+    EXPECT_EQ(o.err, std::string("voxa: run-time error: standard output: ") + c.cause + "\n");
+    // it ends before the fit begins: nothing was cleared or run
+    EXPECT_FALSE(fs::exists(s / "INPUT"));
+  }
+}
+
+// A model program that reads its input, or is stopped for the terminal,
+// never leaves voxa waiting: commands read /dev/null and belong to no
+// terminal. voxa's own input here is a pipe that never ends.
+TEST(Terminal, CommandsNeverWaitForIt) {
+  struct Case {
+    const char* name;
+    const char* model;
+  };
+  const Case cases[] = {
+      {"reads_input", "read line || true\n"},
+      {"stopped_for_terminal_input", "kill -TTIN $$\n"},
+      {"stopped_for_terminal_output", "kill -TTOU $$\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox s = small_fit(std::string("terminal_") + c.name, e2e::kConstantFit);
+    model_doing(s, c.model);
+    const Outcome o = s.run(20, nullptr, {}, [] {
+      int p[2];
+      if (::pipe(p) != 0) ::_exit(126);
+      ::dup2(p[0], 0);  // the write end stays open in voxa: no end of input
+    });
+    ASSERT_FALSE(o.timed_out) << describe(o);
+    EXPECT_EQ(o.exit_status, 0) << describe(o);
+    EXPECT_EQ(own_error_lines(o.err), std::vector<std::string>{"STOP all constant case done"})
+        << describe(o);
+  }
+}
+
+// A template named like an option is listed as a file; ordinary names keep
+// their commands as they were.
+TEST(Names, LeadingDashIsNoOption) {
+  Sandbox s("dash_name");
+  e2e::spit(s / "input_voxa", constant_fit_with_template("-n"));
+  e2e::spit(s / "exp.dat", e2e::measured());
+  e2e::spit(s / "-n", e2e::kTemplate);
+  const Outcome o = s.run(60);
+  EXPECT_EQ(own_error_lines(o.err), std::vector<std::string>{"STOP all constant case done"})
+      << describe(o);
+  std::string listing = "\ncat ./-n";
+  listing.append(112, ' ');
+  listing += "\n# one line\npeak $E1  $H1  $W1 \n";
+  EXPECT_NE(o.out.find(listing), std::string::npos) << describe(o);
+  EXPECT_TRUE(has_line(o.out, "cp log_kelvor u_1111-n" + std::string(120 - 22, ' '))) << describe(o);
+}
+
+// A template name that needs more quoting than a command line holds ends
+// the run naming that template.
+TEST(Names, TooLongOnceQuotedNamesTheTemplate) {
+  const std::string name = "t" + std::string(40, '\'');
+  Sandbox s("quotes_name");
+  e2e::spit(s / "input_voxa", constant_fit_with_template("\"" + name + "\""));
+  e2e::spit(s / "exp.dat", e2e::measured());
+  e2e::spit(s / name, e2e::kTemplate);
+  const Outcome o = s.run(60);
+  EXPECT_EQ(o.exit_status, 2) << describe(o);
+  EXPECT_EQ(o.err, "voxa: run-time error: " + name +
+                       ": name too long for a command line of 120 characters\n")
+      << describe(o);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressLimitWorks = false;  // the sanitizer reserves far more address space
+#else
+constexpr bool kAddressLimitWorks = true;
+#endif
+
+void limit_memory() {
+  const struct rlimit lim {256u << 20, 256u << 20};
+  ::setrlimit(RLIMIT_AS, &lim);
+}
+
+// Under a memory limit, a measured file without end is a run-time error
+// naming it (the output so far kept), and a model result far longer than
+// its mesh is read only as far as the mesh goes.
+TEST(Memory, LimitedMemoryEndsClearlyAndLongResultsCostNothing) {
+  if (!kAddressLimitWorks) GTEST_SKIP() << "address space limits do not work under AddressSanitizer";
+  {
+    Sandbox s = small_fit("memory_endless_measured");
+    fs::remove(s / "exp.dat");
+    fs::create_symlink("/dev/zero", s / "exp.dat");
+    const Outcome o = s.run(60, nullptr, {}, limit_memory);
+    EXPECT_EQ(o.signal, 0) << describe(o);
+    EXPECT_EQ(o.exit_status, 2) << describe(o);
+    EXPECT_EQ(o.err, "voxa: run-time error: exp.dat: out of memory\n") << describe(o);
+    EXPECT_EQ(o.out.rfind("VOXA_kelvor gn_straight version 231010_XQ ZJ\n", 0), 0u) << describe(o);
+  }
+  {
+    Sandbox s = small_fit("memory_long_result", e2e::kConstantFit);
+    // a hole of 1 GiB after the result: no disk space, but as long to read
+    model_doing(s, "'" VOXA_STANDINS "/kelvor'\nfor f in spect*; do truncate -s +1G \"$f\"; done\nexit 0\n");
+    const Outcome o = s.run(60, nullptr, {}, limit_memory);
+    EXPECT_EQ(o.signal, 0) << describe(o);
+    EXPECT_EQ(own_error_lines(o.err), std::vector<std::string>{"STOP all constant case done"})
+        << describe(o);
+  }
+}
+
+}  // namespace
