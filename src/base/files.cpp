@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -154,45 +155,65 @@ OutFile::OutFile(std::string name, bool atomic) : name_(std::move(name)), atomic
     const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
     path_ = name_.substr(0, base) + "." + name_.substr(base) + ".tmp";
   }
-  fp_ = std::fopen(path_.c_str(), "w");
-  if (!fp_) runtime_error(name_, std::strerror(errno));
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) runtime_error(name_, std::strerror(errno));
   open_files().push_back(this);
 }
 
 OutFile::~OutFile() {
-  std::FILE* fp = release();
-  if (!fp) return;
-  std::fclose(fp);
+  const bool open = fd_ >= 0;
+  if (open && !atomic_) (void)write_pending();  // the text so far stays, quietly
+  const int fd = release();
+  if (!open) return;
+  ::close(fd);
   if (atomic_) std::remove(path_.c_str());
 }
 
-std::FILE* OutFile::release() {
+int OutFile::release() {
   auto& files = open_files();
   files.erase(std::remove(files.begin(), files.end(), this), files.end());
-  std::FILE* fp = fp_;
-  fp_ = nullptr;
-  return fp;
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
 }
 
 void OutFile::put(std::string_view records) {
-  if (!fp_) runtime_error(name_, "write after close");
-  if (std::fwrite(records.data(), 1, records.size(), fp_) != records.size()) {
-    runtime_error(name_, std::strerror(errno));
+  if (fd_ < 0) runtime_error(name_, "write after close");
+  pending_.append(records);
+  // a file far larger than any one step writes goes out in pieces
+  if (pending_.size() >= kMaxPending) flush();
+}
+
+int OutFile::write_pending() {
+  int err = 0;
+  for (std::size_t done = 0; done < pending_.size();) {
+    const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += std::size_t(n);
   }
+  // a failed text is dropped too, so that the flushes at the end of the run
+  // do not fail on it again
+  pending_.clear();
+  return err;
 }
 
 void OutFile::flush() {
-  if (fp_ && std::fflush(fp_) != 0) runtime_error(name_, std::strerror(errno));
+  if (fd_ < 0) return;
+  if (const int err = write_pending()) runtime_error(name_, std::strerror(err));
 }
 
 void OutFile::close() {
-  std::FILE* fp = release();
-  if (!fp) return;
-  const bool failed = std::fflush(fp) != 0 || std::ferror(fp);
-  const int err = errno;
-  if (std::fclose(fp) != 0 || failed) {
+  if (fd_ < 0) return;
+  int err = write_pending();
+  const int fd = release();
+  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+  if (err != 0) {
     if (atomic_) std::remove(path_.c_str());
-    runtime_error(name_, std::strerror(failed ? err : errno));
+    runtime_error(name_, std::strerror(err));
   }
   if (atomic_ && std::rename(path_.c_str(), name_.c_str()) != 0) {
     const int e = errno;

@@ -203,8 +203,10 @@ TEST(Memory, LimitedMemoryEndsClearlyAndLongResultsCostNothing) {
   if (!kAddressLimitWorks) GTEST_SKIP() << "address space limits do not work under AddressSanitizer";
   {
     Sandbox s = small_fit("memory_endless_measured");
+    // half a gigabyte of one line without end (a device is refused outright)
     fs::remove(s / "exp.dat");
-    fs::create_symlink("/dev/zero", s / "exp.dat");
+    e2e::spit(s / "exp.dat", "");
+    fs::resize_file(s / "exp.dat", std::uintmax_t(512) << 20);
     const Outcome o = s.run(60, nullptr, {}, limit_memory);
     EXPECT_EQ(o.signal, 0) << describe(o);
     EXPECT_EQ(o.exit_status, 2) << describe(o);

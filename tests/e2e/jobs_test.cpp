@@ -80,9 +80,10 @@ void several_spectra(Sandbox& s) {
             "variable W1  -5     0.5  0.1  3.0  4.0\n"
             "variable H2   0.5   0.2  0.1  1.0  1.2\n"
             "constant E1   705.0\n"
-            "constant H1   1.0\n");
+            "constant H1   1.0\n"
+            "constant W2   1.0\n");
   e2e::spit(s / "a.inp", "# main line\npeak $E1  $H1  $W1 \n");
-  e2e::spit(s / "b.inp", "# second line\npeak 708.0  $H2  1.0 \nbackground 0.05\n");
+  e2e::spit(s / "b.inp", "# second line\npeak 708.0  $H2  $W2 \nbackground 0.05\n");
   e2e::spit(s / "exp1.dat", measured_from(695.0));
   e2e::spit(s / "exp2.dat", measured_from(696.0));
   e2e::spit(s / "extra.txt", "a further file of the fit directory\n");
