@@ -19,18 +19,24 @@ ExitHook g_exit_hook = nullptr;
 
 void set_exit_hook(ExitHook hook) { g_exit_hook = hook; }
 
+// Only the two ends of a finished fit report success; every other stop
+// reports an error in the input, so that a batch script can tell them apart.
+int stop_status(std::string_view text) {
+  return text == "all done" || text == "all constant case done" ? 0 : 1;
+}
+
 [[noreturn]] void stop(std::string_view text) {
   rec::flush_all();
   std::string line = "STOP ";
   line.append(text);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
-  leave(0);
+  leave(stop_status(text));
 }
 
 [[noreturn]] void stop() {
   rec::flush_all();
-  leave(0);
+  leave(1);
 }
 
 [[noreturn]] void runtime_error(std::string_view where, std::string_view cause) {
