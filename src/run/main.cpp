@@ -2,6 +2,7 @@
 // spectra at once, running the model program through the shell.
 #include <cstdio>
 
+#include "check/check.hpp"
 #include "run/driver.hpp"
 #include "run/options.hpp"
 
@@ -22,8 +23,7 @@ int main(int argc, char** argv) {
       std::puts("VOXA_kelvor gn_straight version 231010_XQ ZJ");
       return 0;
     case voxa::Options::Action::Check:
-      std::fputs("voxa: --check is not available in this build yet\n", stderr);
-      return 2;
+      return voxa::check::run_check();
     case voxa::Options::Action::Fit:
       break;
   }
