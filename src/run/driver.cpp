@@ -2,6 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+#include <vector>
+
+#include "check/description.hpp"
+#include "check/reserved.hpp"
 #include "input/parse0.hpp"
 #include "optimise/optimise.hpp"
 #include "records/files.hpp"
@@ -40,6 +45,18 @@ bool file_exists(const char* name) {
   if (!file_exists("input_voxa")) {
     rec::out(a) << "Error missing file input_voxa";
     stop("Error-file");
+  }
+
+  // The clearing commands and the model runs delete and overwrite files by
+  // name: a measured file or template under one of those names would be lost
+  // or replaced, so nothing is deleted then.
+  if (const std::optional<check::Description> d = check::read_description()) {
+    const std::vector<check::NamedFile> files = check::named_files(*d);
+    if (const check::NamedFile* f = check::first_reserved(files)) {
+      static const rec::Format a2("(2a)");
+      rec::out(a2) << "Error reserved file name " << f->name;
+      stop("Error-file");
+    }
   }
 
   shell("rm s_* > /dev/null 2>&1");
