@@ -8,6 +8,7 @@
 #include "plot/plot.hpp"
 #include "records/files.hpp"
 #include "run/shell.hpp"
+#include "run/status_line.hpp"
 #include "spectra/spectra.hpp"
 
 namespace voxa {
@@ -60,6 +61,7 @@ void afun(double& value, std::span<const double> x, std::int32_t iprint) {
     st.yfunm = value;
     write_inp_lo(value, ymax, x);
   }
+  status::evaluation(value);
 }
 
 }  // namespace voxa

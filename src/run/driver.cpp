@@ -12,6 +12,7 @@
 #include "records/files.hpp"
 #include "run/interrupt.hpp"
 #include "run/shell.hpp"
+#include "run/status_line.hpp"
 #include "run/stop.hpp"
 #include "run/voxa_data.hpp"
 
@@ -35,6 +36,7 @@ bool file_exists(const char* name) {
 
 [[noreturn]] void run_voxa(const Options& /*options*/) {
   install_interrupt_handlers();
+  status::start();
   static const rec::Format banner("(a/)");
   static const rec::Format a("(a)");
   rec::out(banner) << "VOXA_kelvor gn_straight version 231010_XQ ZJ";

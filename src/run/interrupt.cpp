@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "records/files.hpp"
+#include "run/status_line.hpp"
 
 namespace voxa {
 
@@ -32,8 +33,10 @@ void check_interrupt() {
 
 [[noreturn]] void interrupted() {
   rec::flush_all();
+  status::erase();
   std::fputs("Interrupted: best result so far is in inp_lo\n", stdout);
   std::fflush(stdout);
+  status::summary();
   std::_Exit(130);
 }
 

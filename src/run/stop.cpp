@@ -5,6 +5,7 @@
 #include <string>
 
 #include "records/files.hpp"
+#include "run/status_line.hpp"
 
 namespace voxa {
 
@@ -27,26 +28,32 @@ int stop_status(std::string_view text) {
 
 [[noreturn]] void stop(std::string_view text) {
   rec::flush_all();
+  status::erase();
   std::string line = "STOP ";
   line.append(text);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
+  status::summary();
   leave(stop_status(text));
 }
 
 [[noreturn]] void stop() {
   rec::flush_all();
+  status::erase();
+  status::summary();
   leave(1);
 }
 
 [[noreturn]] void runtime_error(std::string_view where, std::string_view cause) {
   rec::flush_all();
+  status::erase();
   std::string line = "voxa: run-time error: ";
   line.append(where);
   line += ": ";
   line.append(cause);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
+  status::summary();
   leave(2);
 }
 

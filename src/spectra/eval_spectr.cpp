@@ -11,6 +11,7 @@
 #include "model/model.hpp"
 #include "records/files.hpp"
 #include "run/shell.hpp"
+#include "run/status_line.hpp"
 #include "spectra/archive.hpp"
 #include "spectra/spectra.hpp"
 
@@ -104,6 +105,7 @@ void eval_spectr(Spectr& self, double& misfit, std::span<const double> x, std::i
     wrinput(self.tmpl(i), self.emin, self.emax, self.ntot, x);
     shell("rm spect* > /dev/null 2>&1");
     const bool ran = !reuse_archive(self, i, iprint, ispec);
+    status::model_result(!ran);
     if (ran) run_model(iprint);
 
     double rms = 0;
