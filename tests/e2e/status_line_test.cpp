@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <regex>
+#include <cstdio>
 #include <string>
 
 #include "badinput/small_fit.hpp"
@@ -79,15 +79,34 @@ TEST(StatusLine, ShownOnATerminalErasedAndSummedUp) {
   EXPECT_EQ(o.err, "STOP all done\n");
 
   // at least one status line, rewritten in place
-  const std::regex line(R"(\rvoxa: \d+ evaluations, \d+ model runs \(\d+ reused\), best [-+.0-9e]+, \d+:\d\d:\d\d)");
-  EXPECT_TRUE(std::regex_search(r.terminal, line)) << r.terminal;
+  const std::size_t first = r.terminal.find("\rvoxa: ");
+  ASSERT_NE(first, std::string::npos) << r.terminal;
+  long evaluations = 0, runs = 0, reused = 0;
+  char best[32] = "";
+  EXPECT_EQ(std::sscanf(r.terminal.c_str() + first,
+                        "\rvoxa: %ld evaluations, %ld model runs (%ld reused), best %31[^,],",
+                        &evaluations, &runs, &reused, best),
+            4)
+      << r.terminal;
+
   // erased (blanks back to column 1) before the last words, then the last line
-  const std::regex end(R"(\r +\rSTOP all done\r\nvoxa: (\d+) evaluations, (\d+) model runs \((\d+) results reused\), \d+:\d\d:\d\d elapsed\r\n$)");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(r.terminal, m, end)) << r.terminal;
-  EXPECT_GT(std::stoi(m[1]), 10);
-  EXPECT_GT(std::stoi(m[2]), 10);
-  EXPECT_EQ(m[3], "0");  // one spectrum: nothing to reuse
+  const std::size_t stop = r.terminal.rfind("STOP all done\r\n");
+  ASSERT_NE(stop, std::string::npos) << r.terminal;
+  const std::size_t erase = r.terminal.rfind('\r', stop - 2);
+  ASSERT_LT(erase, stop - 1);
+  EXPECT_EQ(r.terminal.substr(erase + 1, stop - 1 - (erase + 1)),
+            std::string(stop - 1 - (erase + 1), ' '));
+  const std::string last = r.terminal.substr(stop + 15);
+  int h = 0, m = 0, sec = 0, end = 0;
+  EXPECT_EQ(std::sscanf(last.c_str(),
+                        "voxa: %ld evaluations, %ld model runs (%ld results reused), %d:%d:%d elapsed\r\n%n",
+                        &evaluations, &runs, &reused, &h, &m, &sec, &end),
+            6)
+      << last;
+  EXPECT_EQ(std::size_t(end), last.size()) << last;
+  EXPECT_GT(evaluations, 10);
+  EXPECT_GT(runs, 10);
+  EXPECT_EQ(reused, 0);  // one spectrum: nothing to reuse
 }
 
 }  // namespace
