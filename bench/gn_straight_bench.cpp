@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "compare/compare.hpp"
-#include "spectra/spectr.hpp"
+#include "compare/gn_straight.hpp"
+#include "tables/spectr.hpp"
 
 namespace fs = std::filesystem;
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "records/files.hpp"
-#include "records/format.hpp"
-#include "records/listread.hpp"
+#include "base/files.hpp"
+#include "base/format.hpp"
+#include "base/listread.hpp"
 
 namespace rec = voxa::rec;
 namespace fs = std::filesystem;
@@ -57,7 +57,7 @@ double write_lines(SinkT& sink, long lines) {
   double e = 100.0;
   for (long k = 0; k < lines; ++k) {
     const Line v = line_values(k, e);
-    rec::Writer(F, sink) << v.e << v.y << v.d << v.yexp;
+    rec::write(sink, F, v.e, v.y, v.d, v.yexp);
     e += 0.05;
   }
   return seconds_since(t0);

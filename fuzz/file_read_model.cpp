@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "harness.hpp"
+#include "model/file_read_model.hpp"
 #include "targets.hpp"
-#include "model/model.hpp"
 
 namespace voxa::fuzz {
 

@@ -13,9 +13,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/format.hpp"
 #include "harness.hpp"
 #include "targets.hpp"
-#include "records/format.hpp"
 
 namespace voxa::fuzz {
 
@@ -101,6 +101,7 @@ int fuzz_format(const std::uint8_t* data, std::size_t size) {
           default: w << in.nice(); break;
         }
       }
+      w.end();
     }
     if (&target == &buf) check(buf.text().size() == 80, "text buffer length");
   });

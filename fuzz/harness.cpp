@@ -10,17 +10,15 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "run/stop.hpp"
-#include "run/voxa_data.hpp"
-#include "spectra/spectr.hpp"
+#include "base/stop.hpp"
+#include "tables/spectr.hpp"
+#include "tables/voxa_data.hpp"
 
 namespace voxa::fuzz {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-[[noreturn]] void throw_run_ended(int status) { throw RunEnded{status}; }
 
 // The private working directory, made once per process and removed at exit
 // (kept in plain storage that outlives the exit handlers).
@@ -68,7 +66,6 @@ std::string g_old_cwd;
 }  // namespace
 
 Session::Session(bool files) : files_(files) {
-  set_exit_hook(throw_run_ended);
   reset_state();
   if (!files_) return;
   const char* dir = work_dir();

@@ -1,6 +1,6 @@
 #pragma once
 // What every fuzz target shares: a run that ends (a stop or a run-time error)
-// unwinds back to the target instead of leaving the process, the global
+// unwinds back to the target as it unwinds to the entry point, the global
 // tables start empty for every input, and file readers work in a private
 // directory that is emptied before each input.
 //
@@ -12,14 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/stop.hpp"
+
 namespace voxa::fuzz {
 
-// Thrown by the exit hook that the targets install.
-struct RunEnded {
-  int status;
-};
-
-// Installs the exit hook, empties the global tables and (with `files`) the
+// Empties the global tables and (with `files`) the
 // working directory and makes it current; on destruction empties the tables
 // again and returns to the directory that was current before.
 class Session {
@@ -39,7 +36,7 @@ template <class F>
 int guarded(F&& body) {
   try {
     body();
-  } catch (const RunEnded& e) {
+  } catch (const RunEnd& e) {
     return e.status;
   }
   return -1;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/files.hpp"
+#include "base/listread.hpp"
 #include "harness.hpp"
 #include "targets.hpp"
-#include "records/files.hpp"
-#include "records/listread.hpp"
 
 namespace voxa::fuzz {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "harness.hpp"
-#include "targets.hpp"
 #include "input/parse0.hpp"
-#include "run/voxa_data.hpp"
-#include "spectra/spectr.hpp"
+#include "tables/spectr.hpp"
+#include "tables/voxa_data.hpp"
+#include "targets.hpp"
 
 namespace voxa::fuzz {
 

@@ -9,11 +9,11 @@
 // text.
 #include <string>
 
+#include "base/listread.hpp"
 #include "harness.hpp"
+#include "model/wrinput.hpp"
+#include "tables/voxa_data.hpp"
 #include "targets.hpp"
-#include "model/model.hpp"
-#include "records/listread.hpp"
-#include "run/voxa_data.hpp"
 
 namespace voxa::fuzz {
 

@@ -2,7 +2,8 @@
 #include "check/check.hpp"
 
 #include "check/description.hpp"
-#include "check/rules.hpp"
+#include "check/entries_check.hpp"
+#include "check/files_check.hpp"
 
 namespace voxa::check {
 

@@ -4,9 +4,9 @@
 
 #include <string_view>
 
+#include "base/files.hpp"
+#include "base/listread.hpp"
 #include "input/entry_line.hpp"
-#include "records/files.hpp"
-#include "records/listread.hpp"
 
 namespace voxa::check {
 

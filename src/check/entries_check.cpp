@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "check/rules.hpp"
+#include "base/listread.hpp"
+#include "check/entries_check.hpp"
 #include "input/entry_line.hpp"
-#include "records/listread.hpp"
-#include "spectra/spectra.hpp"
+#include "spectra/init_spectr.hpp"
 
 namespace voxa::check {
 

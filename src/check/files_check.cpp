@@ -6,11 +6,11 @@
 #include <set>
 #include <string>
 
+#include "base/files.hpp"
+#include "check/files_check.hpp"
 #include "check/reserved.hpp"
-#include "check/rules.hpp"
-#include "input/symbol_ref.hpp"
-#include "records/files.hpp"
-#include "spectra/spectra.hpp"
+#include "model/symbol_ref.hpp"
+#include "spectra/file_read.hpp"
 
 namespace voxa::check {
 

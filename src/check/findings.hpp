@@ -34,6 +34,9 @@ class Findings {
   std::vector<Finding> all_;
 };
 
+// The text as a quoted word for a message: 'text'.
+inline std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
 // One finding as a line, without its line end.
 std::string to_line(const Finding& f);
 

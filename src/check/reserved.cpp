@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <set>
 
-#include "records/listread.hpp"
+#include "base/listread.hpp"
 #include "spectra/archive.hpp"
 
 namespace voxa::check {

@@ -1,9 +1,11 @@
+// The fit spectrum before scaling: the weighted template sum, the gap
+// background and the Gaussian broadening, with the comparison trace.
 #include "compare/funcalc.hpp"
 
 #include <cmath>
 #include <initializer_list>
 
-#include "records/files.hpp"
+#include "base/files.hpp"
 
 namespace voxa {
 
@@ -14,9 +16,10 @@ namespace {
 void trace(std::int32_t g, std::int32_t nt, std::int32_t mhi, std::initializer_list<double> v) {
   static const rec::Format F("(3i5,9f15.6)");
   static rec::OutFile* const file = new rec::OutFile("gn_trace");
-  auto w = file->write(F);
+  rec::Writer w(F, *file);
   w << g << nt << mhi;
   for (double x : v) w << x;
+  w.end();
 }
 
 // Gap in mesh points, truncated towards zero. Any gap wider than the mesh

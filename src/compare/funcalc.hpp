@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "run/arrays.hpp"
+#include "base/arrays.hpp"
 
 namespace voxa {
 

@@ -1,12 +1,13 @@
 // The comparison of one measured spectrum with its fit spectrum: the
 // least-squares theory factor, the misfit, "pspect" and the summary lines.
 // The sums, the factor and the rms values are single precision.
+#include "compare/gn_straight.hpp"
+
 #include <cmath>
 #include <vector>
 
-#include "compare/compare.hpp"
+#include "base/files.hpp"
 #include "compare/funcalc.hpp"
-#include "records/files.hpp"
 
 namespace voxa {
 
@@ -35,11 +36,8 @@ void summary(float rmsfit, float rmsexp, float rmsth, float thfac, const Vec<dou
   static const rec::Format Fline("(a,4f8.4,1x,19f8.4)");
   // More than 19 settings continue on further lines of 19, indented.
   static const rec::Format Flong("(a,4f8.4,1x,19f8.4/(40x,19f8.4))");
-  rec::out(Fhead) << "rms-fit rms-exp  rms-th  th-fac"
-                  << "   bg(0)   bg(e) instr-br gap-bgr  scale_m";
-  rec::out(aa.size() > 19 ? Flong : Fline)
-      << "opt_fun" << double(rmsfit) << double(rmsexp) << double(rmsth) << double(thfac)
-      << std::span<const double>(aa.data(), std::size_t(aa.size()));
+  rec::out(Fhead, "rms-fit rms-exp  rms-th  th-fac", "   bg(0)   bg(e) instr-br gap-bgr  scale_m");
+  rec::out(aa.size() > 19 ? Flong : Fline, "opt_fun", double(rmsfit), double(rmsexp), double(rmsth), double(thfac), std::span<const double>(aa.data(), std::size_t(aa.size())));
 }
 
 }  // namespace
@@ -73,11 +71,12 @@ double gn_straight(Spectr& self, std::span<double> work, std::int32_t iprint) {
     rec::OutFile pspect("pspect");
     double e = self.e1;
     for (std::int32_t i = 1; i <= nt; ++i) {
-      pspect.write(Fp) << e << y[i - 1] << d[i - 1] << self.yexp(i);
+      pspect.write(Fp, e, y[i - 1], d[i - 1], self.yexp(i));
       add(s_yy, y[i - 1] * y[i - 1]);
       add(s_ee, self.yexp(i) * self.yexp(i));
       e += self.de;
     }
+    pspect.close();
   }
   const float rmsth = rms(self.de, s_yy);
   const float rmsexp = rms(self.de, s_ee);

@@ -1,11 +1,17 @@
+// The start-up check of the model templates of one spectrum: every template
+// exists, every symbol it references is declared, and each reference counts
+// towards the use of its variable or constant.
+#include "input/check_var.hpp"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "input/parse0.hpp"
-#include "input/symbol_ref.hpp"
-#include "run/stop.hpp"
-#include "run/voxa_data.hpp"
+#include "base/files.hpp"
+#include "base/stop.hpp"
+#include "model/symbol_ref.hpp"
+#include "tables/voxa_data.hpp"
 
 namespace voxa {
 
@@ -39,8 +45,7 @@ void scan_line(const std::string& line, RefCounts& counts) {
       }
     }
     if (!declared) {
-      rec::out(undefined) << "Error variable " << text.substr(std::size_t(i - 1), 5)
-                          << " is not defined";
+      rec::out(undefined, "Error variable ", text.substr(std::size_t(i - 1), 5), " is not defined");
     }
   }
 }
@@ -55,7 +60,7 @@ void check_var(Spectr& self) {
     const std::string& name = self.tmpl(t);
     std::optional<rec::LineFile> file = rec::LineFile::open(std::string(rec::trim_right(name)));
     if (!file) {
-      rec::out(missing) << "Error missing model file " << name;
+      rec::out(missing, "Error missing model file ", name);
       stop("Error-file");
     }
     RefCounts counts;
@@ -63,10 +68,9 @@ void check_var(Spectr& self) {
     // A template that cannot be read past some line ends there.
     while (file->read_a(line) == rec::Status::ok) scan_line(line, counts);
     if (counts.constants == 0) {
-      rec::out(vars_only) << name << " uses" << counts.variables << " variables";
+      rec::out(vars_only, name, " uses", counts.variables, " variables");
     } else {
-      rec::out(vars_consts) << name << " uses" << counts.variables << " variables and"
-                            << counts.constants << " constants";
+      rec::out(vars_consts, name, " uses", counts.variables, " variables and", counts.constants, " constants");
     }
   }
 }

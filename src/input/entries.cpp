@@ -1,3 +1,5 @@
+// The variable and constant entries of "input_voxa": symbols, values,
+// bounds and scan requests into the fit parameter tables.
 #include "input/entries.hpp"
 
 #include <cmath>
@@ -5,9 +7,10 @@
 #include <limits>
 #include <string>
 
+#include "base/files.hpp"
+#include "base/stop.hpp"
 #include "input/entry_line.hpp"
-#include "run/stop.hpp"
-#include "run/voxa_data.hpp"
+#include "tables/voxa_data.hpp"
 
 namespace voxa::entries {
 
@@ -28,7 +31,7 @@ const rec::Format& fmt_3a() {
 
 void read_variable(const std::string& line, std::int32_t i, std::int32_t r) {
   rec::ListReader rd(fields_from(line, 9));
-  if (!take(rd, vd.varsymbol(i))) rec::out(fmt_2a()) << "Error Reading " << line;
+  if (!take(rd, vd.varsymbol(i))) rec::out(fmt_2a(), "Error Reading ", line);
   vd.ivc(r) = i;
   vd.gensymb(r) = " " + vd.varsymbol(i);
 }
@@ -37,7 +40,7 @@ void read_constant(const std::string& line, std::int32_t c, std::int32_t r) {
   rec::ListReader rd(fields_from(line, 9));
   double value = vd.constval(c, 1);
   if (!(take(rd, vd.constsymb(c)) && take(rd, value))) {
-    rec::out(fmt_2a()) << "Error Reading " << line;
+    rec::out(fmt_2a(), "Error Reading ", line);
   }
   vd.constval(c, 1) = value;
   // The values proper stand from column 15 on, so that a symbol of up to
@@ -81,8 +84,7 @@ bool read_free_variable(const std::string& line, std::int32_t i, std::int32_t q)
   const rec::Status st = rec::read_list(fields_from(line, 9), word, vd.p(q, 1), vd.pmin(q),
                                         vd.pminb(q), vd.pmax(q), vd.pmaxb(q));
   if (st != rec::Status::ok) bad_variable_entry(line, st);
-  rec::out(echo) << "variable " << vd.varsymbol(i) << vd.p(q, 1) << vd.pmin(q) << vd.pminb(q)
-                 << vd.pmax(q) << vd.pmaxb(q) << q;
+  rec::out(echo, "variable ", vd.varsymbol(i), vd.p(q, 1), vd.pmin(q), vd.pminb(q), vd.pmax(q), vd.pmaxb(q), q);
 
   // A scan is asked for by a negative whole number as the start value: the
   // start-value word must read as an integer.
@@ -94,22 +96,20 @@ bool read_free_variable(const std::string& line, std::int32_t i, std::int32_t q)
 
   if (n < 0) {
     vd.iuse(q) = scan_intervals(vd.p(q, 1));
-    rec::out(scanned) << "this variable will be scanned in" << vd.iuse(q) + 1 << "  steps of"
-                      << (vd.pmax(q) - vd.pmin(q)) / vd.iuse(q) << " from" << vd.pmin(q)
-                      << "  to" << vd.pmax(q);
+    rec::out(scanned, "this variable will be scanned in", vd.iuse(q) + 1, "  steps of", (vd.pmax(q) - vd.pmin(q)) / vd.iuse(q), " from", vd.pmin(q), "  to", vd.pmax(q));
     vd.scan = 1;
     return false;
   }
 
   bool bound_error = false;
-  if (vd.p(q, 1) < vd.pmin(q)) rec::out(fmt_a()) << "Warning p_initial < p_min";
+  if (vd.p(q, 1) < vd.pmin(q)) rec::out(fmt_a(), "Warning p_initial < p_min");
   if (vd.pmin(q) < vd.pminb(q)) {
-    rec::out(fmt_a()) << "Error p_min < p_minb";
+    rec::out(fmt_a(), "Error p_min < p_minb");
     bound_error = true;
   }
-  if (vd.p(q, 1) > vd.pmax(q)) rec::out(fmt_a()) << "Warning p_initial > pmax";
+  if (vd.p(q, 1) > vd.pmax(q)) rec::out(fmt_a(), "Warning p_initial > pmax");
   if (vd.pmax(q) > vd.pmaxb(q)) {
-    rec::out(fmt_a()) << "Error p_max > p_maxb";
+    rec::out(fmt_a(), "Error p_max > p_maxb");
     bound_error = true;
   }
   return bound_error;
@@ -143,7 +143,7 @@ void check_unique() {
   for (int i = 1; i <= vd.ndim0; ++i) {
     for (int n = 1; n < i; ++n) {
       if (vd.varsymbol(n) == vd.varsymbol(i)) {
-        rec::out(fmt_3a()) << "Error variable " << vd.varsymbol(i) << " was specified more than once";
+        rec::out(fmt_3a(), "Error variable ", vd.varsymbol(i), " was specified more than once");
         repeated = true;
       }
     }
@@ -153,13 +153,13 @@ void check_unique() {
   for (int c = 1; c <= vd.ndimc; ++c) {
     for (int n = 1; n <= vd.ndim0; ++n) {
       if (vd.constsymb(c) == vd.varsymbol(n)) {
-        rec::out(fmt_3a()) << "Error constant " << vd.constsymb(c) << " was specified as variable too";
+        rec::out(fmt_3a(), "Error constant ", vd.constsymb(c), " was specified as variable too");
         repeated = true;
       }
     }
     for (int n = 1; n < c; ++n) {
       if (vd.constsymb(c) == vd.constsymb(n)) {
-        rec::out(fmt_3a()) << "Error constant " << vd.constsymb(c) << " was specified more than once";
+        rec::out(fmt_3a(), "Error constant ", vd.constsymb(c), " was specified more than once");
         repeated = true;
       }
     }
@@ -198,7 +198,7 @@ void free_variables() {
   }
 
   vd.ndi1 = vd.ndim + 1;
-  rec::list_out() << "ck_ndim" << vd.ndim0 << vd.ndim << vd.ndi1;
+  rec::list_out("ck_ndim", vd.ndim0, vd.ndim, vd.ndi1);
 }
 
 void size_simplex() {
@@ -221,7 +221,7 @@ bool second_reading(rec::LineFile& in) {
     const std::string line = in.read_a(80);
     switch (line_kind(line)) {
       case LineKind::constant:
-        rec::out(upto63) << std::string_view(line).substr(0, 63);
+        rec::out(upto63, std::string_view(line).substr(0, 63));
         ++echoed;
         break;
       case LineKind::variable: {
@@ -237,7 +237,7 @@ bool second_reading(rec::LineFile& in) {
   while (echoed < vd.ndimc) {
     const std::string line = in.read_a(80);
     if (line_kind(line) != LineKind::constant) continue;
-    rec::out(fmt_a()) << std::string_view(line).substr(0, 70);
+    rec::out(fmt_a(), std::string_view(line).substr(0, 70));
     ++echoed;
   }
   return bound_error;
@@ -245,7 +245,7 @@ bool second_reading(rec::LineFile& in) {
 
 void verdict(bool bound_error) {
   if (bound_error) {
-    rec::out(fmt_a()) << "Error condition found, stop";
+    rec::out(fmt_a(), "Error condition found, stop");
     stop("Error");
   }
   rec::out(fmt_a());

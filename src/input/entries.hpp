@@ -1,7 +1,7 @@
 #pragma once
 // The variable and constant entries of "input_voxa": the steps of the fit
 // description reader that fill the fit parameter tables from them.
-#include "records/files.hpp"
+#include "base/files.hpp"
 
 namespace voxa::entries {
 

@@ -5,7 +5,7 @@
 // the value it had.
 #include <string_view>
 
-#include "records/listread.hpp"
+#include "base/listread.hpp"
 
 namespace voxa {
 

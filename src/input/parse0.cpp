@@ -1,14 +1,19 @@
+// The fit description reader: two passes over "input_voxa" that fill the
+// fit parameter tables and the spectrum table, or stop the run with the
+// message for the first fault found.
 #include "input/parse0.hpp"
 
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "base/files.hpp"
+#include "base/stop.hpp"
+#include "input/check_var.hpp"
 #include "input/entries.hpp"
 #include "input/entry_line.hpp"
-#include "run/stop.hpp"
-#include "run/voxa_data.hpp"
-#include "spectra/spectra.hpp"
+#include "spectra/init_spectr.hpp"
+#include "tables/voxa_data.hpp"
 
 namespace voxa {
 
@@ -37,7 +42,7 @@ void count_entries(rec::LineFile& in, ModelCounts& nmods) {
       case LineKind::spectrum:
         ++sd.nspec;
         if (sd.nspec > kMaxSpectra) {
-          rec::out(a) << "Error: more than 100 spectra to be fitted simultaneously!";
+          rec::out(a, "Error: more than 100 spectra to be fitted simultaneously!");
           stop("error");
         }
         nmods[std::size_t(sd.nspec - 1)] = 0;
@@ -84,11 +89,11 @@ void spectrum_pass(rec::LineFile& in, const ModelCounts& nmods) {
   for (std::int32_t m = 1; m <= sd.nspec;) {
     const std::string line = in.read_a(80);
     if (line_kind(line) != LineKind::spectrum) continue;
-    rec::out(a) << line;
+    rec::out(a, line);
     rec::ListReader r(fields_from(line, 9));
     if (!(take(r, f.ncol) && take(r, f.r1) && take(r, f.r2) && take(r, f.stype) &&
           take(r, f.fname))) {
-      rec::out(a2) << "Error reading " << line;
+      rec::out(a2, "Error reading ", line);
     }
     Vec<double> fitpar(4);
     fitpar(1) = f.r1;
@@ -113,7 +118,7 @@ void parse0() {
   ModelCounts nmods{};
   count_entries(in, nmods);
   vd.ndimv = vd.ndim0 + vd.ndimc;
-  rec::out(ck) << "ck_ndimv" << vd.ndim0 << vd.ndimc << vd.ndimv;
+  rec::out(ck, "ck_ndimv", vd.ndim0, vd.ndimc, vd.ndimv);
   size_tables();
 
   in.rewind();

@@ -1,11 +1,12 @@
 // The model result reader: one column (or a dichroism difference of two) of
 // "mspect" becomes a model spectrum on the model mesh, scaled to unit size.
+#include "model/file_read_model.hpp"
+
 #include <cmath>
 #include <vector>
 
-#include "model/model.hpp"
-#include "records/files.hpp"
-#include "run/stop.hpp"
+#include "base/files.hpp"
+#include "base/stop.hpp"
 
 namespace voxa {
 
@@ -13,7 +14,7 @@ namespace {
 
 [[noreturn]] void fail(const char* line, const char* text) {
   static const rec::Format F("(a)");
-  rec::out(F) << line;
+  rec::out(F, line);
   stop(text);
 }
 
@@ -50,7 +51,7 @@ void read_dichroism(rec::LineFile& in, double* y, std::int32_t n, std::int32_t m
   if (mskip != -1) {
     if (!(amax > 0) || !(bmax > 0)) {
       static const rec::Format F("(a,1p,2e9.1)");
-      rec::out(F) << "Error normalizing for XLD" << amax << bmax;
+      rec::out(F, "Error normalizing for XLD", amax, bmax);
       stop("Error XLD");
     }
     fa = 1 / amax;
@@ -76,7 +77,7 @@ void file_read_model(double* ycol, std::int32_t n, double de, std::int32_t mskip
   for (std::int32_t i = 0; i < n; ++i) sum += ycol[i] * ycol[i];
   if (sum <= 0) {
     static const rec::Format F("(9a)");
-    rec::out(F) << "Error RMS=0 for this spectrum ";
+    rec::out(F, "Error RMS=0 for this spectrum ");
     stop();
   }
   rms = std::sqrt(sum * de);

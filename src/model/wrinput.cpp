@@ -1,13 +1,14 @@
 // The model input writer: "INPUT" is the template with every symbol
 // reference replaced by its value, followed by the model mesh.
+#include "model/wrinput.hpp"
+
 #include <string>
 #include <string_view>
 
-#include "input/symbol_ref.hpp"
-#include "model/model.hpp"
-#include "records/files.hpp"
-#include "run/stop.hpp"
-#include "run/voxa_data.hpp"
+#include "base/files.hpp"
+#include "base/stop.hpp"
+#include "model/symbol_ref.hpp"
+#include "tables/voxa_data.hpp"
 
 namespace voxa {
 
@@ -25,7 +26,7 @@ double symbol_value(std::string_view sym, std::string_view line80, std::span<con
     if (std::string_view(vd.varsymbol(vd.ivar(q))) == sym) return x[std::size_t(q - 1)];
   }
   static const rec::Format F("(9a)");
-  rec::out(F) << "Error varsymbol not found: " << line80;
+  rec::out(F, "Error varsymbol not found: ", line80);
   stop("error");
 }
 
@@ -39,6 +40,7 @@ void put_piece(std::string& out, int o, std::string_view src, double v) {
   {
     rec::Writer w(v > -999.0 && v < 9999.0 ? F3 : F1, buf);
     w << src << v;
+    w.end();
   }
   out.replace(std::size_t(o - 1), std::string::npos, buf.text());
 }
@@ -78,17 +80,18 @@ void wrinput(const std::string& tmpl, double emin, double emax, std::int32_t nto
   // anything is written: the model must never run on an empty input.
   auto in = rec::LineFile::open(std::string(rec::trim_right(tmpl)));
   if (!in) {
-    rec::out(F9a) << "Error missing model file " << rec::fixed(tmpl, kLine);
+    rec::out(F9a, "Error missing model file ", rec::fixed(tmpl, kLine));
     stop("Error-file");
   }
 
   rec::OutFile input("INPUT");
-  input.write(F2a) << "#inputfile_model " << rec::fixed(tmpl, kLine);
+  input.write(F2a, "#inputfile_model ", rec::fixed(tmpl, kLine));
   std::string line(kLine, ' ');
   while (in->read_a(line) == rec::Status::ok) {
-    input.write(Fa) << substitute(line, x);
+    input.write(Fa, substitute(line, x));
   }
-  input.write(Fmesh) << "spect_emin" << emin << "spect_emax" << emax << "spect_numpts" << ntot;
+  input.write(Fmesh, "spect_emin", emin, "spect_emax", emax, "spect_numpts", ntot);
+  input.close();
 }
 
 }  // namespace voxa

@@ -2,14 +2,15 @@
 // Keeps the best value since the reference evaluation and rewrites the
 // best-result log whenever it strictly improves; reporting evaluations keep
 // every fitted spectrum, draw the plot sheet and write one console line.
-#include "optimise/afun_state.hpp"
+#include "optimise/afun.hpp"
+
+#include "base/files.hpp"
+#include "base/shell.hpp"
+#include "base/status_line.hpp"
 #include "optimise/inp_lo.hpp"
-#include "optimise/optimise.hpp"
-#include "plot/plot.hpp"
-#include "records/files.hpp"
-#include "run/shell.hpp"
-#include "run/status_line.hpp"
-#include "spectra/spectra.hpp"
+#include "optimise/penalty.hpp"
+#include "plot/mk_plots.hpp"
+#include "spectra/eval_spectr.hpp"
 
 namespace voxa {
 
@@ -20,9 +21,9 @@ void keep_fitted(std::int32_t i) {
   static const rec::Format Fname("(a,i3)");
   static const rec::Format Fcmd("(9a)");
   rec::TextBuffer name(4);
-  rec::Writer(Fname, name) << "p" << i + 100;
+  rec::write(name, Fname, "p", i + 100);
   rec::TextBuffer cmd(80);
-  rec::Writer(Fcmd, cmd) << "cp pspect " << name.text();
+  rec::write(cmd, Fcmd, "cp pspect ", name.text());
   shell(cmd.text());
 }
 
@@ -54,7 +55,7 @@ void afun(double& value, std::span<const double> x, std::int32_t iprint) {
   if (iprint == 1) st.yfun0 = value;
   if (iprint > 0) {
     static const rec::Format F("(a,i3,4f15.7)");
-    rec::out(F) << "afun=" << iprint << value << pen;
+    rec::out(F, "afun=", iprint, value, pen);
   }
   if (iprint == 1) st.yfunm = value;
   if (value < st.yfunm || iprint == 1) {

@@ -1,9 +1,10 @@
 // The bound penalty: free inside the soft bounds, growing quadratically from
 // 0 to 1 across the zone between a soft and its hard bound, a flat 1 per
 // violated hard bound, which also marks the point as out of range.
-#include "optimise/optimise.hpp"
-#include "records/format.hpp"
-#include "run/voxa_data.hpp"
+#include "optimise/penalty.hpp"
+
+#include "base/format.hpp"
+#include "tables/voxa_data.hpp"
 
 namespace voxa {
 
@@ -11,7 +12,7 @@ namespace {
 
 void report(const char* tag, std::int32_t k, double pen, double x, double soft, double hard) {
   static const rec::Format F("(a,i3,9f10.3)");
-  rec::out(F) << tag << k << pen << x << soft << hard;
+  rec::out(F, tag, k, pen, x, soft, hard);
 }
 
 }  // namespace

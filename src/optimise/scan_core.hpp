@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "records/format.hpp"
-#include "run/arrays.hpp"
+#include "base/arrays.hpp"
+#include "base/format.hpp"
 
 namespace voxa::optimise {
 
@@ -47,8 +47,7 @@ void scan_run(Fun&& fun, rec::Sink& sink, std::int32_t nspec, std::int32_t& n, d
   const float quarter = float(nspec) * 0.25f;
   const bool low = value < double(quarter);
   const char* tag = new_best ? (low ? "SCAN_" : "SCAn") : (low ? "scaN_" : "scan");
-  rec::Writer(low ? narrow : wide, sink)
-      << tag << value << std::span<const double>(cur.data(), std::size_t(ndim));
+  rec::write(sink, low ? narrow : wide, tag, value, std::span<const double>(cur.data(), std::size_t(ndim)));
 }
 
 }  // namespace voxa::optimise

@@ -1,8 +1,10 @@
 // The grid scan on the objective function, reporting on the console.
-#include "optimise/optimise.hpp"
+#include "optimise/scanit.hpp"
+
+#include "base/format.hpp"
+#include "optimise/afun.hpp"
 #include "optimise/scan_core.hpp"
-#include "records/format.hpp"
-#include "spectra/spectr.hpp"
+#include "tables/spectr.hpp"
 
 namespace voxa {
 

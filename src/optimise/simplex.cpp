@@ -1,8 +1,10 @@
 // The downhill simplex minimiser on the objective function, reporting on the
 // console.
-#include "optimise/optimise.hpp"
+#include "optimise/simplex.hpp"
+
+#include "base/format.hpp"
+#include "optimise/afun.hpp"
 #include "optimise/simplex_core.hpp"
-#include "records/format.hpp"
 
 namespace voxa {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "records/format.hpp"
-#include "run/arrays.hpp"
+#include "base/arrays.hpp"
+#include "base/format.hpp"
 
 namespace voxa::optimise {
 
@@ -54,6 +54,7 @@ void simplex_run(Fun&& fun, rec::Sink& sink, Flush&& flush, Mat<double>& p, Vec<
       rec::Writer w(vertex_fmt, sink);
       w << y(i);
       detail::put_coords(w, p.col(i), ndim);
+      w.end();
     }
     flush();
   };
@@ -63,8 +64,7 @@ void simplex_run(Fun&& fun, rec::Sink& sink, Flush&& flush, Mat<double>& p, Vec<
     y(ihi) = fx;
   };
 
-  rec::Writer(header_fmt, sink) << "zizava start" << ndim << ndi1 << ndim << itmax << ptol << ftol
-                                << ygain;
+  rec::write(sink, header_fmt, "zizava start", ndim, ndi1, ndim, itmax, ptol, ftol, ygain);
 
   std::int32_t iter = 0;
   std::int32_t ilo = 1, ihi = 1, inhi = 1, kmax = 0;
@@ -85,6 +85,7 @@ void simplex_run(Fun&& fun, rec::Sink& sink, Flush&& flush, Mat<double>& p, Vec<
       w << "hi lo km  dp max  dy rel    y ihi      y ilo    k=1";
       const std::int32_t n = ndim < kShownVars ? ndim : kShownVars;
       for (std::int32_t k = 2; k <= n; ++k) w << k;
+      w.end();
     }
     std::int32_t nevals = 1;
     std::int32_t ilast = 1;
@@ -127,6 +128,7 @@ void simplex_run(Fun&& fun, rec::Sink& sink, Flush&& flush, Mat<double>& p, Vec<
         w << (new_best ? "VOXA" : "voxa") << nevals << iter << ihi << ilo << kmax << dpmax
           << dyrel << y(ihi) << y(ilo);
         detail::put_coords(w, p.col(new_best ? ilo : ihi), ndim);
+        w.end();
         if (new_best) ilast = ilo;
       }
       flush();
@@ -134,8 +136,7 @@ void simplex_run(Fun&& fun, rec::Sink& sink, Flush&& flush, Mat<double>& p, Vec<
 
       bool done = dyrel < ftol || dpmax < ptol;
       if (iter == itmax) {
-        rec::Writer(sink) << "Warning: Zizava exceeding maximum iterations" << " (not converged)"
-                          << iter;
+        rec::write_list(sink, "Warning: Zizava exceeding maximum iterations", " (not converged)", iter);
         done = true;
       }
       if (done) break;
@@ -192,14 +193,14 @@ void simplex_run(Fun&& fun, rec::Sink& sink, Flush&& flush, Mat<double>& p, Vec<
     y(ilo) = eval(p.col(ilo), 2);
     flush();
     if (dyrel < ftol)
-      rec::Writer(conv_fmt, sink) << "converged Rel function value" << dpmax << dyrel << y(ilo);
+      rec::write(sink, conv_fmt, "converged Rel function value", dpmax, dyrel, y(ilo));
     if (dpmax < ptol)
-      rec::Writer(conv_fmt, sink) << "converged Parameters" << dpmax << dyrel << y(ilo);
+      rec::write(sink, conv_fmt, "converged Parameters", dpmax, dyrel, y(ilo));
     y(1) = y(ilo);
     for (std::int32_t k = 1; k <= ndim; ++k) p(k, 1) = p(k, ilo);
     if (y(1) < ystart - ygain) continue;
 
-    rec::Writer(final_fmt, sink) << "converged function value" << dpmax << dyrel << y(1) << ystart;
+    rec::write(sink, final_fmt, "converged function value", dpmax, dyrel, y(1), ystart);
     return;
   }
 }

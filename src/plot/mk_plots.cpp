@@ -1,7 +1,7 @@
 // The summary sheet: every fitted spectrum drawn by the plotting tool, the
 // graphs spliced into one page of panels, two to a row, each labelled with
 // its spectrum entry.
-#include "plot/plot.hpp"
+#include "plot/mk_plots.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "records/files.hpp"
-#include "records/format.hpp"
-#include "records/listread.hpp"
-#include "run/shell.hpp"
-#include "run/stop.hpp"
+#include "base/files.hpp"
+#include "base/format.hpp"
+#include "base/listread.hpp"
+#include "base/shell.hpp"
+#include "base/stop.hpp"
 
 namespace voxa {
 
@@ -55,39 +55,38 @@ bool splice_panel(rec::OutFile& out, std::int32_t j, std::int32_t npanels, const
   // sheet has its own first line and bounding box, and needs the prolog once.
   for (int n = 1;; ++n) {
     if (graph->read_a(line) != rec::Status::ok) return false;
-    if (j == 1 && n != 1 && n != 3) out.write(fmt_a) << line;
+    if (j == 1 && n != 1 && n != 3) out.write(fmt_a, line);
     if (line.compare(0, 3, " gs") == 0) break;
   }
 
-  out.write(fmt_ai1) << "% new spectrum " << label.ncol << " " << label.type << " " << label.file;
+  out.write(fmt_ai1, "% new spectrum ", label.ncol, " ", label.type, " ", label.file);
   if (npanels > 1) {
     if (j == 1)
-      out.write(fmt_a) << "  0 40 translate gs";
+      out.write(fmt_a, "  0 40 translate gs");
     else if (j % 2 == 0)
-      out.write(fmt_a) << " gr 240 0 translate gs";
+      out.write(fmt_a, " gr 240 0 translate gs");
     else
-      out.write(fmt_a) << " gr -240 195 translate gs";
-    out.write(fmt_a) << " 0.55 0.55 scale gs";
+      out.write(fmt_a, " gr -240 195 translate gs");
+    out.write(fmt_a, " 0.55 0.55 scale gs");
   }
 
   for (int n = 0; n < 2; ++n) {
     if (graph->read_a(line) != rec::Status::ok) return false;
-    out.write(fmt_a) << line;
+    out.write(fmt_a, line);
   }
-  out.write(fmt_ai1) << "245 300 m gs 0 0 1 sc (" << label.ncol << " " << label.type << " "
-                     << label.file << ") show gr";
+  out.write(fmt_ai1, "245 300 m gs 0 0 1 sc (", label.ncol, " ", label.type, " ", label.file, ") show gr");
 
   do {
     if (graph->read_a(line) != rec::Status::ok) return false;
-    out.write(fmt_a) << line;
+    out.write(fmt_a, line);
   } while (line.compare(0, 12, "closepath st") != 0);
 
   if (j != npanels) {
-    out.write(fmt_a) << " ";
-    out.write(fmt_a) << "% next spectrum";
+    out.write(fmt_a, " ");
+    out.write(fmt_a, "% next spectrum");
   } else {
     std::string cut(kTrailer, ' ');
-    while (graph->read_a(cut) == rec::Status::ok) out.write(fmt_a) << cut;
+    while (graph->read_a(cut) == rec::Status::ok) out.write(fmt_a, cut);
   }
   return true;
 }
@@ -108,7 +107,7 @@ void mk_plots() {
 
   std::int32_t npanels = count_entries(*input);
   if (npanels > kMaxPanels) {
-    rec::out(fmt_a) << "Warning, mk_plots currently only shows first 8 plots";
+    rec::out(fmt_a, "Warning, mk_plots currently only shows first 8 plots");
     npanels = kMaxPanels;
   }
   const std::int32_t rows = (npanels + 1) / 2;
@@ -116,11 +115,11 @@ void mk_plots() {
   bool complete = true;
   {
     rec::OutFile out("gtmp.ps");
-    out.write(fmt_a) << "%!PS-Adobe-3.0 EPSF-2.0";
+    out.write(fmt_a, "%!PS-Adobe-3.0 EPSF-2.0");
     if (npanels > 1)
-      out.write(fmt_ai4) << "%%BoundingBox:  35 42 515 " << rows * 195 + 40;
+      out.write(fmt_ai4, "%%BoundingBox:  35 42 515 ", rows * 195 + 40);
     else
-      out.write(fmt_a) << "%%BoundingBox:  70   6 500 360";
+      out.write(fmt_a, "%%BoundingBox:  70   6 500 360");
 
     input->rewind();
     std::string line(kLine, ' ');
@@ -130,7 +129,7 @@ void mk_plots() {
       ++j;
       const Label label = read_label(line);
       rec::TextBuffer cmd(kLine);
-      rec::Writer(fmt_cmd, cmd) << "plt_kelvor p" << j + 100 << " < /dev/null > /dev/null";
+      rec::write(cmd, fmt_cmd, "plt_kelvor p", j + 100, " < /dev/null > /dev/null");
       shell(cmd.text());
       complete = splice_panel(out, j, npanels, label);
     }
@@ -138,14 +137,14 @@ void mk_plots() {
   }
 
   if (!complete) {
-    rec::out(fmt_a) << "Warning, plot sheet not made: graph.ps is missing or incomplete";
+    rec::out(fmt_a, "Warning, plot sheet not made: graph.ps is missing or incomplete");
     std::remove("gtmp.ps");
     return;
   }
 
   rec::TextBuffer cmd(kLine);
-  rec::Writer(fmt_a, cmd) << "mv gtmp.ps graph.ps ; gv graph.ps &";
-  rec::out(fmt_a) << cmd.text();
+  rec::write(cmd, fmt_a, "mv gtmp.ps graph.ps ; gv graph.ps &");
+  rec::out(fmt_a, cmd.text());
   shell(cmd.text());
 }
 

@@ -1,3 +1,5 @@
+// One run: the banner, the fit description, the scan or the simplex
+// minimiser from the start values, the final evaluation and the plots.
 #include "run/driver.hpp"
 
 #include <sys/stat.h>
@@ -5,16 +7,18 @@
 #include <optional>
 #include <vector>
 
+#include "base/files.hpp"
+#include "base/interrupt.hpp"
+#include "base/shell.hpp"
+#include "base/status_line.hpp"
+#include "base/stop.hpp"
 #include "check/description.hpp"
 #include "check/reserved.hpp"
 #include "input/parse0.hpp"
-#include "optimise/optimise.hpp"
-#include "records/files.hpp"
-#include "run/interrupt.hpp"
-#include "run/shell.hpp"
-#include "run/status_line.hpp"
-#include "run/stop.hpp"
-#include "run/voxa_data.hpp"
+#include "optimise/afun.hpp"
+#include "optimise/scanit.hpp"
+#include "optimise/simplex.hpp"
+#include "tables/voxa_data.hpp"
 
 namespace voxa {
 
@@ -39,13 +43,13 @@ bool file_exists(const char* name) {
   status::start();
   static const rec::Format banner("(a/)");
   static const rec::Format a("(a)");
-  rec::out(banner) << "VOXA_kelvor gn_straight version 231010_XQ ZJ";
-  rec::out(banner) << "utility to fit kelvor parameters to exp spectra";
+  rec::out(banner, "VOXA_kelvor gn_straight version 231010_XQ ZJ");
+  rec::out(banner, "utility to fit kelvor parameters to exp spectra");
 
   // Run in a directory without a fit description, the clearing commands
   // would delete that directory's archives for nothing: check first.
   if (!file_exists("input_voxa")) {
-    rec::out(a) << "Error missing file input_voxa";
+    rec::out(a, "Error missing file input_voxa");
     stop("Error-file");
   }
 
@@ -56,7 +60,7 @@ bool file_exists(const char* name) {
     const std::vector<check::NamedFile> files = check::named_files(*d);
     if (const check::NamedFile* f = check::first_reserved(files)) {
       static const rec::Format a2("(2a)");
-      rec::out(a2) << "Error reserved file name " << f->name;
+      rec::out(a2, "Error reserved file name ", f->name);
       stop("Error-file");
     }
   }
@@ -68,7 +72,7 @@ bool file_exists(const char* name) {
   parse0();
 
   if (vd.ndim == 0) {
-    rec::out(a) << "Special case: all input is constant";
+    rec::out(a, "Special case: all input is constant");
     double value = 0;
     afun(value, std::span<const double>(vd.p.col(1), 0), 1);
     stop("all constant case done");

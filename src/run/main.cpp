@@ -2,6 +2,8 @@
 // spectra at once, running the model program through the shell.
 #include <cstdio>
 
+#include "base/status_line.hpp"
+#include "base/stop.hpp"
 #include "check/check.hpp"
 #include "run/driver.hpp"
 #include "run/options.hpp"
@@ -23,9 +25,22 @@ int main(int argc, char** argv) {
       std::puts("VOXA_kelvor gn_straight version 231010_XQ ZJ");
       return 0;
     case voxa::Options::Action::Check:
-      return voxa::check::run_check();
+      try {
+        return voxa::check::run_check();
+      } catch (const voxa::RunEnd& end) {
+        std::fflush(nullptr);
+        return end.status;
+      }
     case voxa::Options::Action::Fit:
       break;
   }
-  voxa::run_voxa(options);
+  // Every run ends here, however deep the stop, the run-time error or the
+  // interrupt that ended it: the messages are out, the files flushed.
+  try {
+    voxa::run_voxa(options);
+  } catch (const voxa::RunEnd& end) {
+    std::fflush(nullptr);  // cannot end the run a second time
+    voxa::status::summary();
+    return end.status;
+  }
 }

@@ -1,7 +1,7 @@
+// Names of the archived model results.
 #include "spectra/archive.hpp"
 
-#include "records/format.hpp"
-#include "records/listread.hpp"
+#include "base/format.hpp"
 
 namespace voxa {
 
@@ -13,17 +13,6 @@ int digits(std::int32_t n) {
   return d;
 }
 
-bool shell_safe(char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  switch (c) {
-    case '_': case '@': case '%': case '+': case '=': case ':': case ',': case '.': case '/':
-    case '-':
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 std::string archive_name(std::string_view prefix, std::int32_t ispec, std::int32_t itmpl,
@@ -32,23 +21,6 @@ std::string archive_name(std::string_view prefix, std::int32_t ispec, std::int32
   for (std::int32_t n : {ispec + 10, itmpl + 10}) rec::put_i(name, n, n < 100 ? 2 : digits(n));
   name += tmpl;
   return name;
-}
-
-std::string shell_word(std::string_view word) {
-  const std::string_view text = rec::trim_right(word);
-  bool safe = true;
-  for (char c : text) safe = safe && shell_safe(c);
-  if (safe) return std::string(word);
-  std::string q = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      q += "'\\''";
-    } else {
-      q += c;
-    }
-  }
-  q += '\'';
-  return q;
 }
 
 }  // namespace voxa

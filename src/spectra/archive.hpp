@@ -1,6 +1,5 @@
 #pragma once
-// Names of the archived model results and the shell words that carry file
-// names from the fit description into command lines.
+// Names of the archived model results.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,11 +12,5 @@ namespace voxa {
 // it needs from 100 on, so names never collide.
 std::string archive_name(std::string_view prefix, std::int32_t ispec, std::int32_t itmpl,
                          const std::string& tmpl);
-
-// The word as the shell must see it: unchanged (trailing blanks included)
-// when every character of it before its trailing blanks is a letter, a
-// digit or one of _ @ % + = : , . / -; otherwise that text in single quotes,
-// each ' inside written as '\''.
-std::string shell_word(std::string_view word);
 
 }  // namespace voxa

@@ -2,18 +2,20 @@
 // model program run (or the reuse of a result that an earlier spectrum of
 // the same evaluation archived for the same template), the model spectrum;
 // then the comparison fit.
+#include "spectra/eval_spectr.hpp"
+
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
-#include "compare/compare.hpp"
-#include "model/model.hpp"
-#include "records/files.hpp"
-#include "run/shell.hpp"
-#include "run/status_line.hpp"
+#include "base/files.hpp"
+#include "base/shell.hpp"
+#include "base/status_line.hpp"
+#include "compare/gn_straight.hpp"
+#include "model/file_read_model.hpp"
+#include "model/wrinput.hpp"
 #include "spectra/archive.hpp"
-#include "spectra/spectra.hpp"
 
 namespace voxa {
 
@@ -31,11 +33,11 @@ bool file_exists(std::string_view name) {
 std::string command(std::string_view verb, std::string_view word, std::string_view tail = "") {
   static const rec::Format F("(9a)");
   rec::TextBuffer buf(kCommand);
-  rec::Writer(F, buf) << verb << shell_word(word) << tail;
+  rec::write(buf, F, verb, shell_word(word), tail);
   return buf.text();
 }
 
-void echo(const rec::Format& f, const std::string& cmd) { rec::out(f) << cmd; }
+void echo(const rec::Format& f, const std::string& cmd) { rec::out(f, cmd); }
 
 // An archived model result holds one line per point of the model mesh it was
 // computed on; only a spectrum with the same model mesh can use it.
@@ -86,7 +88,7 @@ void report(const Spectr& self, std::int32_t i, double rms, bool ran, std::int32
     shell(cmd);
   }
   const double multiplier = self.inorm(i) != 0 ? 1 / rms : 1.0;
-  rec::out(Frms) << "  RMS" << rms << "  multiplier" << multiplier << tmpl;
+  rec::out(Frms, "  RMS", rms, "  multiplier", multiplier, tmpl);
   if (ran) {
     static const char* const kCopies[2][2] = {{"cp log_kelvor ", "u_"}, {"cp spect* ", "s_"}};
     for (const auto& [verb, prefix] : kCopies) {

@@ -1,3 +1,7 @@
+// Loading a measured spectrum file: its energy mesh from the chosen column,
+// then its intensities scaled to unit RMS, echoed to "nspect".
+#include "spectra/file_read.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -5,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "run/stop.hpp"
-#include "spectra/spectra.hpp"
+#include "base/files.hpp"
+#include "base/stop.hpp"
 
 namespace voxa {
 
@@ -16,7 +20,7 @@ std::optional<rec::LineFile> open_measured(const std::string& fname) {
   static const rec::Format missing("(9a)");
   std::optional<rec::LineFile> f = rec::LineFile::open(std::string(rec::trim_right(fname)));
   if (!f) {
-    rec::out(missing) << "Error missing file " << fname;
+    rec::out(missing, "Error missing file ", fname);
     stop("Error-file");
   }
   return f;
@@ -90,11 +94,11 @@ void file_read_err(const std::string& fname, std::int32_t ecol, double& e1, doub
   const MeshScan m = scan_mesh(*file, ecol);
   if (m.empty) file->read_a(80);  // the unchecked first read meets the end of the file
   if (!m.first_ok) {
-    rec::out(a2) << "ck_line1 " << m.first;
+    rec::out(a2, "ck_line1 ", m.first);
     stop("read ERROR");
   }
   if (m.count <= 1) {
-    rec::list_out() << "Error init_spectr" << m.count << fname;
+    rec::list_out("Error init_spectr", m.count, fname);
     stop();
   }
   e1 = m.e1;
@@ -102,11 +106,11 @@ void file_read_err(const std::string& fname, std::int32_t ecol, double& e1, doub
   de = (e2 - e1) / (m.count - 1);
   nt = m.count;
   if (!m.equidistant()) {
-    rec::out(uneven) << "Error, non-equidistant mesh" << m.smallest << m.largest
-                     << "   use plt_kelvor to inspect and fix by quendo";
+    rec::out(uneven, "Error, non-equidistant mesh", m.smallest, m.largest,
+             "   use plt_kelvor to inspect and fix by quendo");
     stop();
   }
-  rec::out(found) << e1 << e2 << de << nt << fname;
+  rec::out(found, e1, e2, de, nt, fname);
 }
 
 void file_read_dat(Vec<double>& yexp, std::int32_t nt, double de, double e1,
@@ -118,25 +122,25 @@ void file_read_dat(Vec<double>& yexp, std::int32_t nt, double de, double e1,
   std::optional<rec::LineFile> file = open_measured(fname);
 
   if (read_intensities(*file, nt, ncol, yexp) != 0) {
-    rec::out(unread) << "Error: reading" << ncol << " data columns";
+    rec::out(unread, "Error: reading", ncol, " data columns");
     stop("Error");
   }
 
   double s = 0;
   for (std::int32_t k = 1; k <= nt; ++k) s += yexp(k) * yexp(k);
   if (s <= 0.0) {
-    rec::out(zero) << "Error RMS=0 for this exp spectrum";
+    rec::out(zero, "Error RMS=0 for this exp spectrum");
     stop();
   }
   const double rms = std::sqrt(s * de);
   const double multiplier = 1.0 / rms;
-  rec::out(rms_line) << "  RMS" << rms << "  multiplier" << multiplier << fname;
+  rec::out(rms_line, "  RMS", rms, "  multiplier", multiplier, fname);
 
   rec::OutFile nspect("nspect");
   double energy = e1;
   for (std::int32_t k = 1; k <= nt; ++k) {
     yexp(k) = multiplier * yexp(k);
-    nspect.write(point) << energy << yexp(k);
+    nspect.write(point, energy, yexp(k));
     energy += de;
   }
   nspect.close();

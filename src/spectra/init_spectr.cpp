@@ -1,3 +1,7 @@
+// Building a spectrum record from its spectrum entry: the measured spectrum
+// loaded, the model mesh around it, its templates from the model entries.
+#include "spectra/init_spectr.hpp"
+
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -6,8 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "run/stop.hpp"
-#include "spectra/spectra.hpp"
+#include "base/files.hpp"
+#include "base/stop.hpp"
+#include "spectra/file_read.hpp"
 
 namespace voxa {
 
@@ -39,7 +44,7 @@ void read_model_lines(Spectr& self, rec::LineFile& in) {
   for (std::int32_t i = 1; i <= self.nmod;) {
     const std::string line = in.read_a(70);
     if (!line.starts_with("model")) continue;
-    rec::out(a) << line;
+    rec::out(a, line);
     double weight = 0;
     std::string name(80, ' ');
     const rec::Status st = rec::read_list(std::string_view(line).substr(5), weight, name);
@@ -47,7 +52,7 @@ void read_model_lines(Spectr& self, rec::LineFile& in) {
     self.inorm(i) = 1;
     for (int row = 1; row <= 3; ++row) self.wgt(row, i) = weight;
     if (st != rec::Status::ok) {
-      rec::out(a2) << "Error reading: " << line;
+      rec::out(a2, "Error reading: ", line);
       stop("Error");
     }
     ++i;
@@ -90,7 +95,7 @@ void init_spectr(Spectr& self, std::int32_t ecol, std::int32_t ncol, std::int32_
   self = Spectr{};
   self.fname = rec::fixed(fname, 80);
   self.stype = rec::fixed(stype, 8);
-  rec::list_out() << "Reading " << self.fname << self.stype << " ,finding it has e1,e2,de,nt:";
+  rec::list_out("Reading ", self.fname, self.stype, " ,finding it has e1,e2,de,nt:");
 
   std::int32_t nt = 0;
   file_read_err(self.fname, ecol, self.e1, self.e2, self.de, nt);
@@ -105,7 +110,7 @@ void init_spectr(Spectr& self, std::int32_t ecol, std::int32_t ncol, std::int32_
   self.nmod = nmod;
 
   self.mskip = mskip_of(self.stype);
-  rec::out(mskip_line) << "  mskip =" << self.mskip << " for " << self.stype;
+  rec::out(mskip_line, "  mskip =", self.mskip, " for ", self.stype);
 
   try {
     self.yexp = Vec<double>(nt);

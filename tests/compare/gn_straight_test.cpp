@@ -10,10 +10,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "compare/compare.hpp"
+#include "base/files.hpp"
 #include "compare/funcalc.hpp"
+#include "compare/gn_straight.hpp"
 #include "evalsupport/workdir.hpp"
-#include "records/files.hpp"
+#include "support/as_program.hpp"
 
 namespace {
 
@@ -51,12 +52,12 @@ Spectr make_spectr(int nt, double e1, double de, int nmod, double width, double 
 template <class Fn>
 void in_child(Fn fn) {
   EXPECT_EXIT(
-      {
+      voxa_test::as_program([&] {
         std::freopen("console.txt", "w", stdout);
         fn();
         voxa::rec::flush_all();
         std::exit(0);
-      },
+      }),
       ::testing::ExitedWithCode(0), "^$");
 }
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "records/format.hpp"
-#include "run/voxa_data.hpp"
-#include "spectra/spectr.hpp"
+#include "base/format.hpp"
+#include "tables/spectr.hpp"
+#include "tables/voxa_data.hpp"
 
 namespace evaltest {
 

@@ -6,9 +6,8 @@
 
 #include "evalsupport/workdir.hpp"
 #include "evaluation/command_log.hpp"
-#include "optimise/afun_state.hpp"
-#include "optimise/optimise.hpp"
-#include "spectra/spectr.hpp"
+#include "optimise/afun.hpp"
+#include "tables/spectr.hpp"
 
 namespace {
 

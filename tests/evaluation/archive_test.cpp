@@ -1,6 +1,7 @@
 // Archive names and the shell words that carry template names.
 #include <gtest/gtest.h>
 
+#include "base/shell.hpp"
 #include "evalsupport/workdir.hpp"
 #include "spectra/archive.hpp"
 

@@ -9,9 +9,8 @@
 
 #include "evalsupport/workdir.hpp"
 #include "evaluation/command_log.hpp"
-#include "optimise/afun_state.hpp"
-#include "optimise/optimise.hpp"
-#include "spectra/spectra.hpp"
+#include "optimise/afun.hpp"
+#include "spectra/eval_spectr.hpp"
 
 namespace {
 

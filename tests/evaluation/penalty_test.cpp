@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "evalsupport/workdir.hpp"
-#include "optimise/optimise.hpp"
+#include "optimise/penalty.hpp"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "input/parse0.hpp"
+#include "input/check_var.hpp"
 #include "input/workdir.hpp"
-#include "run/voxa_data.hpp"
+#include "tables/voxa_data.hpp"
 
 namespace voxa_test {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "input/parse0.hpp"
 #include "input/workdir.hpp"
-#include "run/voxa_data.hpp"
+#include "tables/voxa_data.hpp"
 
 namespace voxa_test {
 namespace {

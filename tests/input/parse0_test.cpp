@@ -6,8 +6,8 @@
 
 #include "input/parse0.hpp"
 #include "input/workdir.hpp"
-#include "run/voxa_data.hpp"
-#include "spectra/spectr.hpp"
+#include "tables/spectr.hpp"
+#include "tables/voxa_data.hpp"
 
 namespace voxa_test {
 namespace {

@@ -13,8 +13,8 @@
 #include <functional>
 #include <string>
 
-#include "records/format.hpp"
-#include "run/stop.hpp"
+#include "base/format.hpp"
+#include "base/stop.hpp"
 
 namespace voxa_test {
 
@@ -24,12 +24,6 @@ struct Result {
   int status;  // exit status; -1 when the program did not exit normally
   std::string out, err;
 };
-
-// Thrown by the exit hook in place of leaving the process.
-struct RunEnded {
-  int status;
-};
-inline void throw_run_ended(int status) { throw RunEnded{status}; }
 
 // What an in-process call did: returned, or ended the run with a status.
 struct Outcome {
@@ -132,19 +126,17 @@ class Workdir : public ::testing::Test {
     Outcome o;
     const fs::path back = fs::current_path();
     fs::current_path(dir);
-    voxa::set_exit_hook(&throw_run_ended);
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     try {
       body();
-    } catch (const RunEnded& e) {
+    } catch (const voxa::RunEnd& e) {
       o.ended = true;
       o.status = e.status;
     }
     voxa::rec::depose();
     o.err = ::testing::internal::GetCapturedStderr();
     o.out = ::testing::internal::GetCapturedStdout();
-    voxa::set_exit_hook(nullptr);
     fs::current_path(back);
     return o;
   }

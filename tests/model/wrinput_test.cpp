@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "evalsupport/workdir.hpp"
-#include "model/model.hpp"
+#include "model/wrinput.hpp"
+#include "support/as_program.hpp"
 
 namespace {
 
@@ -93,26 +94,26 @@ TEST_F(Wrinput, LineBeyondEightyColumnsIsARuntimeError) {
   // Eleven references of five columns become 88 columns.
   std::string line;
   for (int k = 0; k < 11; ++k) line += "$C1  ";
-  EXPECT_EXIT(run({line}), ::testing::ExitedWithCode(2), "internal buffer");
+  EXPECT_EXIT(voxa_test::as_program([&] { run({line}); }), ::testing::ExitedWithCode(2), "internal buffer");
 }
 
 TEST_F(Wrinput, UnknownSymbolStops) {
   EXPECT_EXIT(
-      {
+      voxa_test::as_program([&] {
         std::freopen("console.txt", "w", stdout);
         set_tables({}, {});
         run({"peak $XX  1.0"});
-      },
+      }),
       ::testing::ExitedWithCode(1), "^STOP error\n$");
   EXPECT_EQ(slurp("console.txt"), "Error varsymbol not found: " + pad("peak $XX  1.0", 80) + "\n");
 }
 
 TEST_F(Wrinput, MissingTemplateStopsAndCreatesNothing) {
   EXPECT_EXIT(
-      {
+      voxa_test::as_program([&] {
         std::freopen("console.txt", "w", stdout);
         voxa::wrinput(pad("gone.inp", 80), 1, 2, 3, x);
-      },
+      }),
       ::testing::ExitedWithCode(1), "^STOP Error-file\n$");
   EXPECT_EQ(slurp("console.txt"), "Error missing model file " + pad("gone.inp", 80) + "\n");
   EXPECT_FALSE(fs::exists("INPUT"));

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "records/format.hpp"
+#include "base/format.hpp"
 
 namespace voxa::testing {
 

@@ -61,7 +61,7 @@ Outcome run(const Case& c) {
     v = testing::simplex_function(c.fn, x);
     r.iprints.push_back(iprint);
     r.points.emplace_back(x.begin(), x.end());
-    if (iprint > 0) rec::Writer(afun_line, out) << "afun=" << iprint << v;
+    if (iprint > 0) rec::write(out, afun_line, "afun=", iprint, v);
   };
   auto flush = [&] { out.text += "#flush\n"; };
   r.p = start_simplex(c);

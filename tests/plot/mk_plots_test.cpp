@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "plot/plot.hpp"
-#include "records/format.hpp"
+#include "base/format.hpp"
+#include "plot/mk_plots.hpp"
 #include "sheet_fixture.hpp"
 
 namespace voxa {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "plot/plot.hpp"
-#include "records/files.hpp"
-#include "records/format.hpp"
+#include "base/files.hpp"
+#include "base/format.hpp"
+#include "plot/mk_plots.hpp"
 #include "sheet_fixture.hpp"
 
 namespace voxa {
@@ -33,7 +33,7 @@ void write_spectrum(const std::string& name, int shape) {
     const double peak = std::exp(-std::pow((e - 710.0 - shape) / (1.5 + 0.3 * shape), 2));
     const double measured = peak + 0.2 * std::atan((e - 712.0) / 2.0) + 0.35 + 0.01 * std::sin(3.0 * i);
     const double fit = peak + 0.2 * std::atan((e - 712.0) / 2.0) + 0.35;
-    out.write(row) << e << fit << fit - measured << measured;
+    out.write(row, e, fit, fit - measured, measured);
   }
   out.close();
 }

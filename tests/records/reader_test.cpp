@@ -14,8 +14,9 @@
 #include <variant>
 #include <vector>
 
-#include "records/files.hpp"
-#include "records/listread.hpp"
+#include "base/files.hpp"
+#include "base/listread.hpp"
+#include "support/as_program.hpp"
 
 namespace rec = voxa::rec;
 using rec::Status;
@@ -226,11 +227,11 @@ TEST_F(ListReadFile, ReadAIntoAFixedField) {
 TEST_F(ListReadFile, UncheckedReadAtTheEndIsARunTimeError) {
   const std::string p = path("only\n");
   EXPECT_EXIT(
-      {
+      voxa_test::as_program([&] {
         auto f = rec::LineFile::open(p);
         f->read_a(80);
         f->read_a(80);
-      },
+      }),
       ::testing::ExitedWithCode(2), "voxa_rec_.*end of file");
 }
 

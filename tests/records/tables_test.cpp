@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "records/format.hpp"
+#include "base/format.hpp"
 
 namespace rec = voxa::rec;
 
@@ -123,10 +123,12 @@ std::string write_statement(const Statement& s) {
   if (s.literal == "*") {
     rec::Writer w(c);
     put_items(w);
+    w.end();
   } else {
     const rec::Format f(s.literal);
     rec::Writer w(f, c);
     put_items(w);
+    w.end();
   }
   return c.text;
 }

@@ -10,7 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "records/format.hpp"
+#include "base/format.hpp"
+#include "support/as_program.hpp"
 
 namespace rec = voxa::rec;
 
@@ -32,10 +33,12 @@ std::string write(const std::string& literal, const std::vector<Item>& items) {
   if (literal == "*") {
     rec::Writer w(c);
     put(w);
+    w.end();
   } else {
     const rec::Format f(literal);
     rec::Writer w(f, c);
     put(w);
+    w.end();
   }
   return c.text;
 }
@@ -141,53 +144,53 @@ TEST(RecordWriter, ScaleFactorSpellingsAgree) {
 TEST(RecordWriter, TextBufferIsPaddedToItsLength) {
   rec::TextBuffer b(12);
   static const rec::Format F("(a,i3)");
-  rec::Writer(F, b) << "p" << 101;
+  rec::write(b, F, "p", 101);
   EXPECT_EQ(b.text(), "p101" + blanks(8));
-  rec::Writer(F, b) << "abcdefghi" << 123;  // exactly full
+  rec::write(b, F, "abcdefghi", 123);  // exactly full
   EXPECT_EQ(b.text(), "abcdefghi123");
 }
 
 TEST(RecordWriter, EmptyTextItemWithoutStorage) {
   Capture c;
   static const rec::Format F("(a,a,i2,a4)");
-  rec::Writer(F, c) << std::string_view{} << "x" << 5 << std::string_view{};
-  rec::Writer(c) << std::string_view{} << "y";
+  rec::write(c, F, std::string_view{}, "x", 5, std::string_view{});
+  rec::write_list(c, std::string_view{}, "y");
   EXPECT_EQ(c.text, "x 5    \n y\n");
 }
 
 TEST(RecordWriterDeath, WritePastTheEndOfATextBuffer) {
   static const rec::Format F("(9a)");
   EXPECT_EXIT(
-      {
+      voxa_test::as_program([&] {
         rec::TextBuffer b(4);
-        rec::Writer(F, b) << "cp " << "xy";
-      },
+        rec::write(b, F, "cp ", "xy");
+      }),
       ::testing::ExitedWithCode(2), "internal buffer");
 }
 
 TEST(RecordWriterDeath, SecondRecordIntoATextBuffer) {
   static const rec::Format F("(a/a)");
   EXPECT_EXIT(
-      {
+      voxa_test::as_program([&] {
         rec::TextBuffer b(80);
-        rec::Writer(F, b) << "a" << "b";
-      },
+        rec::write(b, F, "a", "b");
+      }),
       ::testing::ExitedWithCode(2), "internal buffer");
 }
 
 TEST(RecordWriterDeath, ItemOfTheWrongKind) {
   static const rec::Format F("(i5)");
   EXPECT_EXIT(
-      {
+      voxa_test::as_program([&] {
         Capture c;
-        rec::Writer(F, c) << 1.5;
-      },
+        rec::write(c, F, 1.5);
+      }),
       ::testing::ExitedWithCode(2), "formatted write");
 }
 
 TEST(RecordWriterDeath, MalformedLiteral) {
-  EXPECT_EXIT(rec::Format("(a,f10)"), ::testing::ExitedWithCode(2), "format literal");
-  EXPECT_EXIT(rec::Format("(a,i3"), ::testing::ExitedWithCode(2), "format literal");
+  EXPECT_EXIT(voxa_test::as_program([] { rec::Format("(a,f10)"); }), ::testing::ExitedWithCode(2), "format literal");
+  EXPECT_EXIT(voxa_test::as_program([] { rec::Format("(a,i3"); }), ::testing::ExitedWithCode(2), "format literal");
 }
 
 }  // namespace

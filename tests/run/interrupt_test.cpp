@@ -12,8 +12,9 @@
 #include <fstream>
 #include <string>
 
-#include "run/interrupt.hpp"
-#include "run/shell.hpp"
+#include "base/interrupt.hpp"
+#include "base/shell.hpp"
+#include "support/as_program.hpp"
 
 namespace {
 
@@ -33,9 +34,10 @@ Outcome interrupt_command(const std::string& command, int signo) {
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(fd, 1);
-    voxa::install_interrupt_handlers();
-    voxa::shell(command);
-    _exit(0);
+    voxa_test::as_child([&] {
+      voxa::install_interrupt_handlers();
+      voxa::shell(command);
+    });
   }
   usleep(300'000);
   kill(pid, signo);
@@ -70,9 +72,10 @@ TEST(Interrupt, CommandEndedByCtrlCStopsTheRun) {
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(fd, 1);
-    voxa::install_interrupt_handlers();
-    voxa::shell("kill -INT $$");
-    _exit(0);
+    voxa_test::as_child([] {
+      voxa::install_interrupt_handlers();
+      voxa::shell("kill -INT $$");
+    });
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -88,10 +91,11 @@ TEST(Interrupt, CommandEndedByCtrlCStopsTheRun) {
 TEST(Interrupt, FailingCommandIsNotAnInterrupt) {
   const pid_t pid = fork();
   if (pid == 0) {
-    voxa::install_interrupt_handlers();
-    voxa::shell("exit 3");
-    voxa::shell("kill -TERM $$");  // a command ended by another signal is only a failed command
-    _exit(0);
+    voxa_test::as_child([] {
+      voxa::install_interrupt_handlers();
+      voxa::shell("exit 3");
+      voxa::shell("kill -TERM $$");  // a command ended by another signal is only a failed command
+    });
   }
   int status = 0;
   waitpid(pid, &status, 0);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "input/workdir.hpp"
-#include "spectra/spectra.hpp"
+#include "spectra/file_read.hpp"
 
 namespace voxa_test {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/files.hpp"
 #include "input/workdir.hpp"
-#include "records/files.hpp"
-#include "spectra/spectra.hpp"
+#include "spectra/init_spectr.hpp"
 
 namespace voxa_test {
 namespace {

@@ -2,14 +2,14 @@
 // Formatted writes under format literals such as "(a,f10.6,(t16,30f6.2))".
 //
 // A literal is parsed once into a Format and kept (declare it `static const`
-// at the place that uses it); a statement is then written by streaming its
-// items into a Writer:
+// at the place that uses it); a statement is then written whole by one call
+// that takes its items:
 //
 //     static const rec::Format F("(a,i3,4f15.7)");
-//     rec::out(F) << "afun=" << iprint << value << pen;
+//     rec::out(F, "afun=", iprint, value, pen);
 //
-// The statement ends when the Writer goes out of scope (at the end of the
-// full expression above), which ends the last record.
+// A statement whose items are gathered in a loop streams them into a Writer
+// and ends it with end(); a Writer that is never ended writes nothing.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -50,9 +50,15 @@ class Writer {
  public:
   Writer(const Format& f, Sink& sink);
   explicit Writer(Sink& sink);  // free-format write
-  ~Writer() noexcept(false);  // ends the statement; a failing sink may throw through an exit hook
+  // Without end() (a run that ends while the items are written) the
+  // statement is dropped.
+  ~Writer();
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
+
+  // Ends the statement: its last record is ended and the records go to the
+  // sink, which may end the run (a failed write, an overfull buffer).
+  void end();
 
   // Character item: its full length is its declared length (trailing blanks
   // included).
@@ -74,7 +80,6 @@ class Writer {
   void new_record();
   char* place(int n);          // room for n characters at the current position
   void list_sep(bool is_char);
-  void end();
 
   const Format* f_;
   Sink* sink_;
@@ -90,7 +95,22 @@ class Writer {
   int group_left_[32] = {};    // remaining passes of each open group
   bool last_was_char_ = false; // free format: previous item was a character item
   bool first_item_ = true;
+  bool ended_ = false;
 };
+
+// One statement with the given items, under `f` or in free format.
+template <class... Items>
+void write(Sink& sink, const Format& f, const Items&... items) {
+  Writer w(f, sink);
+  ((w << items), ...);
+  w.end();
+}
+template <class... Items>
+void write_list(Sink& sink, const Items&... items) {
+  Writer w(sink);
+  ((w << items), ...);
+  w.end();
+}
 
 // Destinations of a statement.
 class Sink {
@@ -106,8 +126,15 @@ class Sink {
 
 // Standard output (buffered; flushed by depose() and before shell commands).
 Sink& console();
-inline Writer out(const Format& f) { return Writer(f, console()); }
-inline Writer list_out() { return Writer(console()); }  // free-format write to standard output
+template <class... Items>
+void out(const Format& f, const Items&... items) {
+  write(console(), f, items...);
+}
+// free-format write to standard output
+template <class... Items>
+void list_out(const Items&... items) {
+  write_list(console(), items...);
+}
 void depose();  // flush standard output
 
 // A fixed-length text buffer used as one record: the text written is padded
@@ -122,9 +149,6 @@ class TextBuffer final : public Sink {
   std::size_t len_;
   std::string text_;
 };
-// Convenience: write one statement into a buffer of `len` characters.
-// Usage: auto buf = rec::buffer(120, F); buf.w() << "t_" << j + 10 << ...;
-//        buf.text()
 
 // Numbers under fW.D / eW.D (scale factor k), appended to `out`; exposed for
 // tests and benchmarks.

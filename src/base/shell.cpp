@@ -1,4 +1,7 @@
-#include "run/shell.hpp"
+// The shell runner: one command line at a time through /bin/sh in a process
+// group of its own, ended with voxa when an interrupt arrives; and the
+// quoting of file names for it.
+#include "base/shell.hpp"
 
 #include <signal.h>
 #include <spawn.h>
@@ -9,9 +12,9 @@
 #include <ctime>
 #include <string>
 
-#include "records/files.hpp"
-#include "run/interrupt.hpp"
-#include "run/stop.hpp"
+#include "base/files.hpp"
+#include "base/interrupt.hpp"
+#include "base/stop.hpp"
 
 extern char** environ;
 
@@ -30,6 +33,17 @@ void end_command(pid_t pid, int signo) {
     if (waited_ms == 2000) ::kill(-pid, SIGKILL);
     const struct timespec ts {0, 10'000'000};
     ::nanosleep(&ts, nullptr);
+  }
+}
+
+bool shell_safe(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  switch (c) {
+    case '_': case '@': case '%': case '+': case '=': case ':': case ',': case '.': case '/':
+    case '-':
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -76,6 +90,23 @@ void shell(std::string_view command) {
     interrupted();
   }
   check_interrupt();
+}
+
+std::string shell_word(std::string_view word) {
+  const std::string_view text = rec::trim_right(word);
+  bool safe = true;
+  for (char c : text) safe = safe && shell_safe(c);
+  if (safe) return std::string(word);
+  std::string q = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q += c;
+    }
+  }
+  q += '\'';
+  return q;
 }
 
 }  // namespace voxa

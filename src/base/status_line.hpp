@@ -22,7 +22,8 @@ void model_result(bool reused);
 // the line.
 void erase();
 
-// After them: the last line (evaluations, model runs, elapsed time).
+// After them, where the run ends: the last line (evaluations, model runs,
+// elapsed time).
 void summary();
 
 }  // namespace voxa::status

@@ -1,15 +1,14 @@
 // The record writer: interprets format literals and writes numbers the way
 // fixed-column records show them.
-#include "records/format.hpp"
+#include "base/format.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <limits>
 
-#include "run/stop.hpp"
+#include "base/stop.hpp"
 
 namespace voxa::rec {
 
@@ -573,16 +572,13 @@ Writer::Writer(Sink& sink) : f_(nullptr), sink_(&sink), rec_(attach(sink)) {
   pos_ = 1;
 }
 
-Writer::~Writer() noexcept(false) {
-  if (std::uncaught_exceptions() > 0) {
-    // a harness's exit hook is unwinding the run: drop the statement
-    if (!nested_) sink_->busy = false;
-    return;
-  }
-  end();
+Writer::~Writer() {
+  if (!ended_ && !nested_) sink_->busy = false;
 }
 
 void Writer::end() {
+  if (ended_) return;
+  ended_ = true;
   rec_->push_back('\n');
   if (!nested_) sink_->busy = false;
   sink_->put(*rec_);

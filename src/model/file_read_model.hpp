@@ -1,15 +1,8 @@
 #pragma once
-// What is handed to the model program and taken back from it.
+// The model result reader: "mspect" as taken back from the model program.
 #include <cstdint>
-#include <span>
-#include <string>
 
 namespace voxa {
-
-// Writes "INPUT" from the template with the trial values substituted and the
-// model mesh appended.
-void wrinput(const std::string& tmpl, double emin, double emax, std::int32_t ntot,
-             std::span<const double> x);
 
 // Reads "mspect" into ycol[0..n-1] (model mesh rows mlo..mhi), returns its
 // RMS size in `rms`, rescales to unit size when inorm is non-zero.

@@ -1,5 +1,6 @@
 #pragma once
-// The rules of `voxa --check`, one group per file; each adds what it finds.
+// The rules of `voxa --check` for the files that the fit description names:
+// measured spectra, templates, and the names a run claims for itself.
 #include <map>
 #include <string>
 
@@ -12,10 +13,6 @@ namespace voxa::check {
 // counted as a run counts them.
 using References = std::map<std::string, int>;
 
-// The entries of "input_voxa": kinds of lines, columns, names, type codes,
-// symbols, bounds.
-void check_entries(const Description& d, const References& refs, Findings& f);
-
 // The measured files that the spectrum entries name.
 void check_measured_files(const Description& d, Findings& f);
 
@@ -25,8 +22,5 @@ References check_templates(const Description& d, Findings& f);
 
 // Names a run claims for itself, and files a run would delete.
 void check_reserved_names(const Description& d, Findings& f);
-
-// The text as a quoted word for a message: 'text'.
-inline std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 }  // namespace voxa::check

@@ -1,5 +1,5 @@
 // The status line on standard error and its last line.
-#include "run/status_line.hpp"
+#include "base/status_line.hpp"
 
 #include <unistd.h>
 

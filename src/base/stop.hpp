@@ -1,8 +1,19 @@
 #pragma once
-// Ends of a run.
+// Ends of a run: the stops and run-time errors write their message, then
+// unwind to the entry point as one run-end object that carries the exit
+// status. Nothing below the entry point leaves the process.
+#include <string>
 #include <string_view>
 
 namespace voxa {
+
+// The end of a run on its way to the entry point: the exit status and the
+// message that was written for it (empty for a silent stop). Deliberately
+// not a std::exception, so that no handler for ordinary failures stops it.
+struct RunEnd {
+  int status;
+  std::string text;
+};
 
 // Stop with a stop text: all output is flushed, "STOP " and the text go to
 // standard error. Exit status 0 for the two normal ends "all done" and
@@ -17,11 +28,5 @@ int stop_status(std::string_view text);
 // "internal buffer") and the cause goes to standard error, exit status 2.
 // Standard output written so far is kept.
 [[noreturn]] void runtime_error(std::string_view where, std::string_view cause);
-
-// Fuzzing harnesses and tests that must survive the end of a run install a
-// hook that is called, after the message has been written, instead of
-// leaving the process; it must not return (it throws). Not for production.
-using ExitHook = void (*)(int status);
-void set_exit_hook(ExitHook hook);
 
 }  // namespace voxa

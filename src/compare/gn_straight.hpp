@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "spectra/spectr.hpp"
+#include "tables/spectr.hpp"
 
 namespace voxa {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "records/format.hpp"
-#include "records/listread.hpp"
+#include "base/format.hpp"
+#include "base/listread.hpp"
 
 namespace voxa::rec {
 
@@ -43,6 +43,11 @@ class LineFile {
 // With `atomic`, the text goes to a temporary file in the same directory
 // that replaces `name` when the file is closed, so that readers never see a
 // half-written file.
+//
+// Only close() finishes the file and reports its failures. A file destroyed
+// while still open (a run that ends while it is written) is let go quietly:
+// the text so far stays in a plain file, and an atomic file's temporary is
+// removed, leaving the earlier `name` as it was.
 class OutFile final : public Sink {
  public:
   explicit OutFile(std::string name, bool atomic = false);
@@ -50,7 +55,11 @@ class OutFile final : public Sink {
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;
 
-  Writer write(const Format& f) { return Writer(f, *this); }
+  // One statement with the given items.
+  template <class... Items>
+  void write(const Format& f, const Items&... items) {
+    rec::write(*this, f, items...);
+  }
   void put(std::string_view records) override;  // writes raw text
   void flush();
   void close();
@@ -60,6 +69,8 @@ class OutFile final : public Sink {
   std::string name_, path_;
   bool atomic_;
   std::FILE* fp_ = nullptr;
+
+  std::FILE* release();  // takes the file off the list of open files
 };
 
 // Flush standard output and every open OutFile (done before every shell

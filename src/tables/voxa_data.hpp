@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "run/arrays.hpp"
+#include "base/arrays.hpp"
 
 namespace voxa {
 

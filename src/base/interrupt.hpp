@@ -12,7 +12,7 @@ void install_interrupt_handlers();
 int interrupt_signal();
 
 // Stops the run when a signal was received: writes "Interrupted: best result
-// so far is in inp_lo" and exits with status 130.
+// so far is in inp_lo" and ends the run with status 130.
 void check_interrupt();
 
 [[noreturn]] void interrupted();

@@ -1,11 +1,13 @@
-#include "run/interrupt.hpp"
+// Interrupts: the signal is only noted when it arrives; the run ends at the
+// next check, unwinding like a stop.
+#include "base/interrupt.hpp"
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 
-#include "records/files.hpp"
-#include "run/status_line.hpp"
+#include "base/files.hpp"
+#include "base/status_line.hpp"
+#include "base/stop.hpp"
 
 namespace voxa {
 
@@ -34,10 +36,10 @@ void check_interrupt() {
 [[noreturn]] void interrupted() {
   rec::flush_all();
   status::erase();
-  std::fputs("Interrupted: best result so far is in inp_lo\n", stdout);
+  static const char kText[] = "Interrupted: best result so far is in inp_lo\n";
+  std::fputs(kText, stdout);
   std::fflush(stdout);
-  status::summary();
-  std::_Exit(130);
+  throw RunEnd{130, kText};
 }
 
 }  // namespace voxa

@@ -1,4 +1,5 @@
-#include "input/symbol_ref.hpp"
+// Where a symbol reference starts in a model template line.
+#include "model/symbol_ref.hpp"
 
 namespace voxa {
 

@@ -1,24 +1,14 @@
-#include "run/stop.hpp"
+// Ends of a run: the message goes out at once, the status travels to the
+// entry point inside a RunEnd.
+#include "base/stop.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "records/files.hpp"
-#include "run/status_line.hpp"
+#include "base/files.hpp"
+#include "base/status_line.hpp"
 
 namespace voxa {
-
-namespace {
-ExitHook g_exit_hook = nullptr;
-
-[[noreturn]] void leave(int status) {
-  if (g_exit_hook) g_exit_hook(status);
-  std::exit(status);
-}
-}  // namespace
-
-void set_exit_hook(ExitHook hook) { g_exit_hook = hook; }
 
 // Only the two ends of a finished fit report success; every other stop
 // reports an error in the input, so that a batch script can tell them apart.
@@ -33,15 +23,13 @@ int stop_status(std::string_view text) {
   line.append(text);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
-  status::summary();
-  leave(stop_status(text));
+  throw RunEnd{stop_status(text), std::move(line)};
 }
 
 [[noreturn]] void stop() {
   rec::flush_all();
   status::erase();
-  status::summary();
-  leave(1);
+  throw RunEnd{1, {}};
 }
 
 [[noreturn]] void runtime_error(std::string_view where, std::string_view cause) {
@@ -53,8 +41,7 @@ int stop_status(std::string_view text) {
   line.append(cause);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
-  status::summary();
-  leave(2);
+  throw RunEnd{2, std::move(line)};
 }
 
 }  // namespace voxa

@@ -1,5 +1,5 @@
 // Files read record by record and files written statement by statement.
-#include "records/files.hpp"
+#include "base/files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "run/stop.hpp"
+#include "base/stop.hpp"
 
 namespace voxa::rec {
 
@@ -101,7 +101,20 @@ OutFile::OutFile(std::string name, bool atomic) : name_(std::move(name)), atomic
   open_files().push_back(this);
 }
 
-OutFile::~OutFile() { close(); }
+OutFile::~OutFile() {
+  std::FILE* fp = release();
+  if (!fp) return;
+  std::fclose(fp);
+  if (atomic_) std::remove(path_.c_str());
+}
+
+std::FILE* OutFile::release() {
+  auto& files = open_files();
+  files.erase(std::remove(files.begin(), files.end(), this), files.end());
+  std::FILE* fp = fp_;
+  fp_ = nullptr;
+  return fp;
+}
 
 void OutFile::put(std::string_view records) {
   if (!fp_) runtime_error(name_, "write after close");
@@ -115,11 +128,8 @@ void OutFile::flush() {
 }
 
 void OutFile::close() {
-  if (!fp_) return;
-  auto& files = open_files();
-  files.erase(std::remove(files.begin(), files.end(), this), files.end());
-  std::FILE* fp = fp_;
-  fp_ = nullptr;
+  std::FILE* fp = release();
+  if (!fp) return;
   const bool failed = std::fflush(fp) != 0 || std::ferror(fp);
   const int err = errno;
   if (std::fclose(fp) != 0 || failed) {

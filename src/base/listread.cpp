@@ -1,12 +1,12 @@
 // The record reader: free-format reads and the "(i8)" and "(a)" reads.
-#include "records/listread.hpp"
+#include "base/listread.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "records/files.hpp"
+#include "base/files.hpp"
 
 namespace voxa::rec {
 

@@ -1,7 +1,11 @@
 #pragma once
-// What the objective function keeps from one evaluation to the next.
+// The objective function, and what it keeps from one evaluation to the next.
+#include <cstdint>
+#include <span>
 
 namespace voxa {
+
+void afun(double& value, std::span<const double> x, std::int32_t iprint);
 
 struct AfunState {
   double yfun0 = 0;  // value of the last reference evaluation (iprint 1)

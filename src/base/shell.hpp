@@ -1,0 +1,20 @@
+#pragma once
+// Hands command lines to the system shell, and quotes the words that
+// carry file names from the fit description into them.
+#include <string>
+#include <string_view>
+
+namespace voxa {
+
+// Flushes all output, then runs the command through the shell. The command
+// text is passed exactly as given (trailing blanks included). Its exit status
+// is not examined.
+void shell(std::string_view command);
+
+// The word as the shell must see it: unchanged (trailing blanks included)
+// when every character of it before its trailing blanks is a letter, a
+// digit or one of _ @ % + = : , . / -; otherwise that text in single quotes,
+// each ' inside written as '\''.
+std::string shell_word(std::string_view word);
+
+}  // namespace voxa
