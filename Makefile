@@ -1,35 +1,48 @@
-# The two set-up commands: `make demo` builds everything and runs the example
-# fit; `make test` builds everything and runs the whole test suite, once as
-# released and once under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then gives every fuzz target a short run.
+# The two set-up commands: `make demo` builds voxa and the stand-ins alone
+# (nothing but cmake and a C++20 compiler needed) and runs the example fit;
+# `make test` installs whatever the tests need that is missing
+# (scripts/install-test-deps.sh), builds everything and runs the whole test
+# suite, once as released and once under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then gives every fuzz target a short run.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= 2
 # the build tool that cmake drives is a make of its own: keep its output short
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build build-asan build-fuzz fuzz-smoke demo test test-release test-asan clean
+.PHONY: all build build-asan build-fuzz fuzz-smoke demo demo-build test test-deps test-release test-asan clean
 
 all: build
 
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVOXA_TESTS=ON
 	cmake --build $(BUILD) -j$(JOBS)
 
 build-asan:
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOXA_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOXA_SANITIZE=ON -DVOXA_TESTS=ON
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 
-demo: build
+# The demo leaves the test suite as the build folder has it (built where
+# GoogleTest is found, see VOXA_TESTS) and builds only what it runs.
+demo-build:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j$(JOBS) --target voxa standins
+
+demo: demo-build
 	examples/run_demo.sh $(BUILD)
 
+test-deps:
+	scripts/install-test-deps.sh
+
 test-release: build
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j$(JOBS)
 
 test-asan: build-asan
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j$(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure --no-tests=error -j$(JOBS)
 
-test: test-release test-asan fuzz-smoke
+# the packages first, whatever -j says
+test: test-deps
+	$(MAKE) test-release test-asan fuzz-smoke
 
 # libFuzzer programs (clang++, AddressSanitizer, UndefinedBehaviorSanitizer)
 # and a short run of each from its committed corpus, about a minute in all.

@@ -25,6 +25,6 @@ if command -v gs > /dev/null 2>&1; then
      -sDEVICE=png16m -sOutputFile=graph.png graph.ps
   echo "Rendered to:   $work/graph.png"
 else
-  echo "(install Ghostscript, package ghostscript, to have it rendered to PNG)"
+  echo "PNG preview skipped: Ghostscript is not installed (Debian package ghostscript)"
 fi
 echo "All output of the fit is in $work"

@@ -1,9 +1,12 @@
 // The model input writer: "INPUT" is the template with every symbol
-// reference replaced by its value, followed by the model mesh.
+// reference replaced by its value, followed by the model mesh. The same text
+// can be had in memory, for model runs started ahead of need.
 #include "model/wrinput.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/files.hpp"
 #include "base/stop.hpp"
@@ -16,18 +19,16 @@ namespace {
 
 constexpr int kLine = 80;
 
-// Value of the four-character symbol: constants first, then free variables.
-// An unresolvable symbol stops the run.
-double symbol_value(std::string_view sym, std::string_view line80, std::span<const double> x) {
+// Value of the four-character symbol: constants first, then free variables;
+// nullopt when no symbol matches.
+std::optional<double> symbol_value(std::string_view sym, std::span<const double> x) {
   for (int j = 1; j <= vd.ndimc; ++j) {
     if (std::string_view(vd.constsymb(j)) == sym) return vd.constval(j, 1);
   }
   for (int q = 1; q <= vd.ndim; ++q) {
     if (std::string_view(vd.varsymbol(vd.ivar(q))) == sym) return x[std::size_t(q - 1)];
   }
-  static const rec::Format F("(9a)");
-  rec::out(F, "Error varsymbol not found: ", line80);
-  stop("error");
+  return std::nullopt;
 }
 
 // Writes, from output column o to column 80, the source text `src` followed
@@ -45,26 +46,64 @@ void put_piece(std::string& out, int o, std::string_view src, double v) {
   out.replace(std::size_t(o - 1), std::string::npos, buf.text());
 }
 
-// One template line with its references substituted. The character before
-// a "$" is the sign position: a "-" there negates the value and the column
-// is never copied.
-std::string substitute(const std::string& line, std::span<const double> x) {
-  std::string out = line;
+// One template line with its references substituted into `out`. The
+// character before a "$" is the sign position: a "-" there negates the value
+// and the column is never copied. An unresolvable symbol stops the run, and
+// a piece that does not fit is a run-time error; with `quiet` (model input
+// computed ahead of need) either only returns false instead.
+bool substitute(const std::string& line, std::span<const double> x, std::string& out,
+                bool quiet) {
+  out = line;
   int s = 1;  // first source column not yet copied
   int o = 1;  // next output column
   for (int i = next_symbol_ref(line, 1); i != 0; i = next_symbol_ref(line, i)) {
-    double v = symbol_value(std::string_view(line).substr(std::size_t(i), 4), line, x);
+    const std::optional<double> found =
+        symbol_value(std::string_view(line).substr(std::size_t(i), 4), x);
+    if (!found) {
+      if (quiet) return false;
+      static const rec::Format F("(9a)");
+      rec::out(F, "Error varsymbol not found: ", line);
+      stop("error");
+    }
+    double v = *found;
     if (i > 1 && line[std::size_t(i - 2)] == '-') v = -v;
     const int k = i > 1 ? i - 1 : 1;
     // Source columns s to k - 1 (none when k - 1 is below s).
     const std::string_view src =
         std::string_view(line).substr(std::size_t(s - 1), std::size_t(k > s ? k - s : 0));
+    const std::size_t room = o <= kLine ? std::size_t(kLine + 1 - o) : 0;
+    if (quiet && src.size() + 8 > room) return false;
     put_piece(out, o, src, v);
     o += (i - s) + 8;
     i += 5;
     s = i;
   }
-  return out;
+  return true;
+}
+
+// Collects the text of the statements written to it.
+class TextSink final : public rec::Sink {
+ public:
+  void put(std::string_view records) override { text.append(records); }
+  std::string text;
+};
+
+// The model input for template `in` (named `tmpl`) written to `sink`; false
+// (with `quiet` only) at the first line that cannot be written.
+bool write_input(rec::Sink& sink, rec::LineFile& in, const std::string& tmpl, double emin,
+                 double emax, std::int32_t ntot, std::span<const double> x, bool quiet) {
+  static const rec::Format F2a("(2a)");
+  static const rec::Format Fa("(a)");
+  static const rec::Format Fmesh("(a,f9.3/a,f9.3,/a,i7)");
+  rec::write(sink, F2a, "#inputfile_model ", rec::fixed(tmpl, kLine));
+  std::string line(kLine, ' ');
+  std::string out;
+  while (in.read_a(line) == rec::Status::ok) {
+    if (!substitute(line, x, out, quiet)) return false;
+    rec::write(sink, Fa, out);
+  }
+  rec::write(sink, Fmesh, "spect_emin", emin, "spect_emax", emax, "spect_numpts", ntot);
+  return true;
 }
 
 }  // namespace
@@ -72,9 +111,6 @@ std::string substitute(const std::string& line, std::span<const double> x) {
 void wrinput(const std::string& tmpl, double emin, double emax, std::int32_t ntot,
              std::span<const double> x) {
   static const rec::Format F9a("(9a)");
-  static const rec::Format F2a("(2a)");
-  static const rec::Format Fa("(a)");
-  static const rec::Format Fmesh("(a,f9.3/a,f9.3,/a,i7)");
 
   // A template that has gone since the start-up check stops the run before
   // anything is written: the model must never run on an empty input.
@@ -85,13 +121,18 @@ void wrinput(const std::string& tmpl, double emin, double emax, std::int32_t nto
   }
 
   rec::OutFile input("INPUT");
-  input.write(F2a, "#inputfile_model ", rec::fixed(tmpl, kLine));
-  std::string line(kLine, ' ');
-  while (in->read_a(line) == rec::Status::ok) {
-    input.write(Fa, substitute(line, x));
-  }
-  input.write(Fmesh, "spect_emin", emin, "spect_emax", emax, "spect_numpts", ntot);
+  write_input(input, *in, tmpl, emin, emax, ntot, x, false);
   input.close();
+}
+
+bool model_input_text(const std::string& tmpl, double emin, double emax, std::int32_t ntot,
+                      std::span<const double> x, std::string& text) {
+  auto in = rec::LineFile::open(std::string(rec::trim_right(tmpl)));
+  if (!in) return false;
+  TextSink sink;
+  if (!write_input(sink, *in, tmpl, emin, emax, ntot, x, true)) return false;
+  text = std::move(sink.text);
+  return true;
 }
 
 }  // namespace voxa

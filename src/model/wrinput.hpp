@@ -11,4 +11,10 @@ namespace voxa {
 void wrinput(const std::string& tmpl, double emin, double emax, std::int32_t ntot,
              std::span<const double> x);
 
+// The bytes that wrinput would write to "INPUT" for the same arguments, for
+// model runs started ahead of need. False, with nothing written and nothing
+// said, when the template cannot be read or wrinput would stop on it.
+bool model_input_text(const std::string& tmpl, double emin, double emax, std::int32_t ntot,
+                      std::span<const double> x, std::string& text);
+
 }  // namespace voxa

@@ -9,6 +9,7 @@
 #include "base/status_line.hpp"
 #include "optimise/inp_lo.hpp"
 #include "optimise/penalty.hpp"
+#include "optimise/prefetch.hpp"
 #include "plot/mk_plots.hpp"
 #include "spectra/eval_spectr.hpp"
 
@@ -41,6 +42,7 @@ void afun(double& value, std::span<const double> x, std::int32_t iprint) {
     // without running the model.
     value = pen + st.yfun0;
   } else {
+    prefetch_now(x, iprint);
     value = pen;
     for (std::int32_t i = 1; i <= sd.nspec; ++i) {
       double misfit = 0;

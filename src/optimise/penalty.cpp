@@ -48,4 +48,13 @@ void penalty(double& pen, std::int32_t& hard, std::span<const double> x) {
   }
 }
 
+bool beyond_hard_bound(std::span<const double> x) {
+  for (std::int32_t k = 1; k <= vd.ndim; ++k) {
+    const double v = x[std::size_t(k - 1)];
+    if (v < vd.pmin(k) && !(v > vd.pminb(k))) return true;
+    if (v > vd.pmax(k) && !(v < vd.pmaxb(k))) return true;
+  }
+  return false;
+}
+
 }  // namespace voxa

@@ -4,6 +4,7 @@
 
 #include "base/format.hpp"
 #include "optimise/afun.hpp"
+#include "optimise/prefetch.hpp"
 #include "optimise/simplex_core.hpp"
 
 namespace voxa {
@@ -11,8 +12,11 @@ namespace voxa {
 void simplex_minimize(Mat<double>& p, Vec<double>& y, std::int32_t ndim, std::int32_t ndi1,
                       std::int32_t itmax, double ptol, double ftol, double ygain, Vec<double>& pr,
                       Vec<double>& prr, Vec<double>& pbar) {
-  optimise::simplex_run(afun, rec::console(), rec::depose, p, y, ndim, ndi1, itmax, ptol, ftol,
-                        ygain, pr, prr, pbar);
+  auto hint = [](std::span<const TrialPoint> points, std::size_t certain) {
+    prefetch(points, certain);
+  };
+  optimise::simplex_run_hinted(afun, hint, rec::console(), rec::depose, p, y, ndim, ndi1, itmax,
+                               ptol, ftol, ygain, pr, prr, pbar);
 }
 
 }  // namespace voxa

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <span>
 
+#include <vector>
+
 #include "base/arrays.hpp"
 #include "base/format.hpp"
+#include "optimise/prefetch.hpp"
 
 namespace voxa::optimise {
 
@@ -30,11 +33,18 @@ inline void put_coords(rec::Writer& w, const double* x, std::int32_t ndim) {
 
 // Console records of the search go to `sink`; `flush` is called after each
 // vertex line, step line and end-of-cycle evaluation so that progress can be
-// followed while the model program runs.
-template <class Fun, class Flush>
-void simplex_run(Fun&& fun, rec::Sink& sink, Flush&& flush, Mat<double>& p, Vec<double>& y,
-                 std::int32_t ndim, std::int32_t ndi1, std::int32_t itmax, double ptol, double ftol,
-                 double ygain, Vec<double>& pr, Vec<double>& prr, Vec<double>& pbar) {
+// followed while the model program runs. Before it evaluates, the search
+// tells `hint` (called with a std::span<const TrialPoint> and the number of
+// its first points that will certainly be evaluated, in order) which points
+// it will or may evaluate next, the others most likely first: the vertices
+// of a new simplex, a reflection with the expansion and the contractions
+// that may follow it, the points of a shrink. Hints change nothing in the
+// search.
+template <class Fun, class Hint, class Flush>
+void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, Mat<double>& p,
+                        Vec<double>& y, std::int32_t ndim, std::int32_t ndi1, std::int32_t itmax,
+                        double ptol, double ftol, double ygain, Vec<double>& pr, Vec<double>& prr,
+                        Vec<double>& pbar) {
   static const rec::Format header_fmt("(a,3i3,i7,1p,3e12.2)");
   static const rec::Format vertex_fmt("(f10.6,(t11,30f6.2))");
   static const rec::Format heading_fmt("(12x,a,30i6)");
@@ -58,6 +68,22 @@ void simplex_run(Fun&& fun, rec::Sink& sink, Flush&& flush, Mat<double>& p, Vec<
     }
     flush();
   };
+  // Hints: a point as a vector, and the vertices a new simplex around the
+  // point c would have (built as the cycle start builds them).
+  std::vector<TrialPoint> ahead;
+  auto point = [&](const double* x, std::int32_t iprint) {
+    ahead.push_back(TrialPoint{std::vector<double>(x, x + nd), iprint});
+  };
+  auto new_vertices = [&](const double* c) {
+    for (std::int32_t i = 2; i <= nv; ++i) {
+      point(c, 0);
+      ahead.back().x[std::size_t(i - 2)] += 0.2;
+    }
+  };
+  auto give_hint = [&](std::size_t certain) {
+    hint(std::span<const TrialPoint>(ahead), certain);
+    ahead.clear();
+  };
   // To accept a point: it becomes vertex ihi with its value already known.
   auto accept = [&](const Vec<double>& x, std::int32_t ihi, double fx) {
     for (std::int32_t k = 1; k <= ndim; ++k) p(k, ihi) = x(k);
@@ -69,11 +95,16 @@ void simplex_run(Fun&& fun, rec::Sink& sink, Flush&& flush, Mat<double>& p, Vec<
   std::int32_t iter = 0;
   std::int32_t ilo = 1, ihi = 1, inhi = 1, kmax = 0;
   double dyrel = 0, dpmax = 0;
+  point(p.col(1), 1);
+  new_vertices(p.col(1));
+  give_hint(ahead.size());
   y(1) = eval(p.col(1), 1);
 
   for (;;) {  // one cycle
     const double ystart = y(1);
     vertex_line(1);
+    new_vertices(p.col(1));
+    give_hint(ahead.size());
     for (std::int32_t i = 2; i <= nv; ++i) {
       for (std::int32_t k = 1; k <= ndim; ++k) p(k, i) = p(k, 1);
       p(i - 1, i) += 0.2;
@@ -149,6 +180,20 @@ void simplex_run(Fun&& fun, rec::Sink& sink, Flush&& flush, Mat<double>& p, Vec<
         pbar(k) = sum / ndim;
       }
       for (std::int32_t k = 1; k <= ndim; ++k) pr(k) = 2.0 * pbar(k) - p(k, ihi);
+      // The reflection, then what may follow it, most frequent first: the
+      // contraction from the worst vertex as it stands, the expansion, the
+      // contraction from the reflection once it has replaced the worst.
+      point(pr.data(), 0);
+      for (std::int32_t next = 0; next < 3; ++next) {
+        point(pr.data(), 0);
+        for (std::int32_t k = 1; k <= ndim; ++k) {
+          double& v = ahead.back().x[std::size_t(k - 1)];
+          if (next == 0) v = 0.5 * pbar(k) + 0.5 * p(k, ihi);
+          if (next == 1) v = 2.0 * pr(k) - pbar(k);
+          if (next == 2) v = 0.5 * pbar(k) + 0.5 * pr(k);
+        }
+      }
+      give_hint(1);
       const double ypr = eval(pr.data(), 0);
       nevals = 1;
 
@@ -179,6 +224,14 @@ void simplex_run(Fun&& fun, rec::Sink& sink, Flush&& flush, Mat<double>& p, Vec<
           // Shrink every vertex halfway towards the best one.
           for (std::int32_t i = 1; i <= nv; ++i) {
             if (i == ilo) continue;
+            point(p.col(i), 0);
+            for (std::int32_t k = 1; k <= ndim; ++k) {
+              ahead.back().x[std::size_t(k - 1)] = 0.5 * (p(k, ilo) + p(k, i));
+            }
+          }
+          give_hint(ahead.size());
+          for (std::int32_t i = 1; i <= nv; ++i) {
+            if (i == ilo) continue;
             for (std::int32_t k = 1; k <= ndim; ++k) p(k, i) = 0.5 * (p(k, ilo) + p(k, i));
             y(i) = eval(p.col(i), 0);
             ++nevals;
@@ -189,7 +242,11 @@ void simplex_run(Fun&& fun, rec::Sink& sink, Flush&& flush, Mat<double>& p, Vec<
       }
     }
 
-    // End of the cycle: the best vertex once more as a reporting evaluation.
+    // End of the cycle: the best vertex once more as a reporting evaluation,
+    // and the simplex of the next cycle around it, should there be one.
+    point(p.col(ilo), 2);
+    new_vertices(p.col(ilo));
+    give_hint(1);
     y(ilo) = eval(p.col(ilo), 2);
     flush();
     if (dyrel < ftol)
@@ -203,6 +260,15 @@ void simplex_run(Fun&& fun, rec::Sink& sink, Flush&& flush, Mat<double>& p, Vec<
     rec::write(sink, final_fmt, "converged function value", dpmax, dyrel, y(1), ystart);
     return;
   }
+}
+
+// The search without hints.
+template <class Fun, class Flush>
+void simplex_run(Fun&& fun, rec::Sink& sink, Flush&& flush, Mat<double>& p, Vec<double>& y,
+                 std::int32_t ndim, std::int32_t ndi1, std::int32_t itmax, double ptol, double ftol,
+                 double ygain, Vec<double>& pr, Vec<double>& prr, Vec<double>& pbar) {
+  simplex_run_hinted(fun, [](std::span<const TrialPoint>, std::size_t) {}, sink, flush, p, y,
+                     ndim, ndi1, itmax, ptol, ftol, ygain, pr, prr, pbar);
 }
 
 }  // namespace voxa::optimise

@@ -15,6 +15,7 @@
 #include "check/description.hpp"
 #include "check/reserved.hpp"
 #include "input/parse0.hpp"
+#include "model/model_pool.hpp"
 #include "optimise/afun.hpp"
 #include "optimise/scanit.hpp"
 #include "optimise/simplex.hpp"
@@ -36,9 +37,8 @@ bool file_exists(const char* name) {
   return ::stat(name, &st) == 0;
 }
 
-}  // namespace
-
-[[noreturn]] void run_voxa(const Options& /*options*/) {
+// The phases of one run.
+[[noreturn]] void fit(const Options& options) {
   install_interrupt_handlers();
   status::start();
   static const rec::Format banner("(a/)");
@@ -64,6 +64,10 @@ bool file_exists(const char* name) {
       stop("Error-file");
     }
   }
+
+  // Concurrent model runs work in a hidden folder of their own; one left by
+  // a killed run goes first.
+  start_model_pool(options.jobs, 0);
 
   shell("rm s_* > /dev/null 2>&1");
   shell("rm t_* > /dev/null 2>&1");
@@ -93,6 +97,19 @@ bool file_exists(const char* name) {
   rec::out(a);
   shell("cat inp_lo");
   stop("all done");
+}
+
+}  // namespace
+
+[[noreturn]] void run_voxa(const Options& options) {
+  try {
+    fit(options);
+  } catch (const RunEnd&) {
+    // However the run ends, no model program outlives it and the work
+    // folder of concurrent model runs goes.
+    end_model_pool(interrupt_signal());
+    throw;
+  }
 }
 
 }  // namespace voxa

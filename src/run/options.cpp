@@ -33,6 +33,8 @@ const OptionSpec kOptions[] = {
      [](Options& o, const char*) { o.action = Action::Version; }},
     {"check", 0, nullptr, "check the fit description and its files; run nothing",
      [](Options& o, const char*) { o.action = Action::Check; }},
+    {"jobs", 'j', "N", "run up to N model programs at once (default 1)",
+     [](Options& o, const char* arg) { o.jobs = int(option_whole("--jobs", arg, 1, 4096)); }},
 };
 
 // Long-only options get codes above every character.

@@ -8,6 +8,7 @@ namespace voxa {
 struct Options {
   enum class Action { Fit, Help, Version, Check };
   Action action = Action::Fit;
+  int jobs = 1;  // model programs that may run at once
 };
 
 // A command line that cannot be obeyed; the text is one line without the

@@ -14,6 +14,7 @@
 #include "base/status_line.hpp"
 #include "compare/gn_straight.hpp"
 #include "model/file_read_model.hpp"
+#include "model/model_pool.hpp"
 #include "model/wrinput.hpp"
 #include "spectra/archive.hpp"
 
@@ -65,12 +66,18 @@ bool reuse_archive(const Spectr& self, std::int32_t i, std::int32_t iprint, std:
   return false;
 }
 
+// The model program on "INPUT" as it stands: in place, or, with concurrent
+// model runs, the result of a run on the same bytes, put in place.
 void run_model(std::int32_t iprint) {
   if (iprint > 0) {
     shell("echo GSanalyze >> INPUT");
     shell("echo \"QNprint 21\" >> INPUT");
   }
-  shell("kelvor  > log_kelvor");
+  if (ModelPool* pool = model_pool()) {
+    pool->fetch_current();
+  } else {
+    shell("kelvor  > log_kelvor");
+  }
   shell("cp spect*  mspect");
 }
 

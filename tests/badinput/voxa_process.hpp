@@ -73,16 +73,20 @@ class Sandbox {
     }
     fs::remove_all(root_, ec);
   }
+  fs::path root() const { return root_; }
   fs::path work() const { return root_ / "work"; }
   fs::path bin() const { return root_ / "bin"; }
   fs::path operator/(const std::string& name) const { return root_ / "work" / name; }
 
-  // Runs the program; `tick` is called about every 10 ms with its process id
-  // while it runs.
-  Outcome run(double limit_seconds = 120,
-              const std::function<void(pid_t)>& tick = nullptr) const {
+  // Runs the program with the arguments `args`; `tick` is called about
+  // every 10 ms with its process id while it runs.
+  Outcome run(double limit_seconds = 120, const std::function<void(pid_t)>& tick = nullptr,
+              const std::vector<std::string>& args = {}) const {
     const fs::path out = root_ / "stdout.txt", err = root_ / "stderr.txt";
     const std::string path = bin().string() + ":" VOXA_STANDINS ":" + std::getenv("PATH");
+    std::vector<char*> argv{const_cast<char*>("voxa")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -95,7 +99,7 @@ class Sandbox {
       ::dup2(fo, 1);
       ::dup2(fe, 2);
       ::setenv("PATH", path.c_str(), 1);
-      ::execl(VOXA_BIN, "voxa", static_cast<char*>(nullptr));
+      ::execv(VOXA_BIN, argv.data());
       ::_exit(127);
     }
     Outcome o;

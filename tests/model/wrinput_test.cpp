@@ -120,4 +120,48 @@ TEST_F(Wrinput, MissingTemplateStopsAndCreatesNothing) {
   EXPECT_FALSE(fs::exists("gone.inp"));
 }
 
+// The text computed in memory for runs started ahead of need is, byte for
+// byte, what wrinput writes to INPUT.
+TEST_F(Wrinput, TextInMemoryIsTheBytesOfInput) {
+  const std::vector<std::string> templates[] = {
+      {},
+      {"# iron L3", "", "peak 707.5 1.0"},
+      {"abc -$C1  ", "$Ds  $10Dq", "x $C1  tail # comment", "$BIG $NEG $IN1 $IN2 ",
+       std::string(76, ' ') + "$C1 ", std::string(85, 'z'), "dos line end\r"},
+  };
+  for (const auto& lines : templates) {
+    run(lines);
+    std::string text;
+    ASSERT_TRUE(voxa::model_input_text(pad("tm.inp", 80), 695.5, 725.25, 121, x, text));
+    EXPECT_EQ(text, slurp("INPUT"));
+  }
+}
+
+// Where wrinput would stop or end the run, the text in memory is refused
+// without a word, and nothing is written.
+TEST_F(Wrinput, TextInMemoryIsRefusedQuietly) {
+  std::string eleven;
+  for (int k = 0; k < 11; ++k) eleven += "$C1  ";
+  const struct {
+    const char* name;
+    std::string tmpl;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"unknown symbol", "tm.inp", {"peak 1.0", "peak $XX  1.0"}},
+      {"line beyond 80 columns", "tm.inp", {eleven}},
+      {"missing template", "gone.inp", {}},
+  };
+  for (const auto& c : cases) {
+    std::string text;
+    for (const auto& l : c.lines) text += l + "\n";
+    spit("tm.inp", text);
+    ::testing::internal::CaptureStdout();
+    std::string got = "unchanged";
+    EXPECT_FALSE(voxa::model_input_text(pad(c.tmpl, 80), 1, 2, 3, x, got)) << c.name;
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.name;
+    EXPECT_EQ(got, "unchanged") << c.name;
+    EXPECT_FALSE(fs::exists("INPUT")) << c.name;
+  }
+}
+
 }  // namespace

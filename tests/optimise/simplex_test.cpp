@@ -178,5 +178,48 @@ TEST(Simplex, ShownCoordinatesKeepTheirSignModulo100) {
   EXPECT_DOUBLE_EQ(optimise::shown(-123.456), -23.456);
 }
 
+// The hints of the search name, bit for bit and with its flag, every point
+// before it is evaluated: the first `certain` of a hint are the very next
+// evaluations, in order, and every evaluation is a point of the latest hint.
+// With hints the search is the same, record for record.
+TEST(Simplex, HintsNameEveryPointBeforeItIsEvaluated) {
+  for (const Case& c : {Case{2, 2, 6}, Case{3, 2, 9999}, Case{5, 3, 9999}, Case{6, 3, 200},
+                        Case{9, 1, 9999}, Case{10, 2, 9999}}) {
+    SCOPED_TRACE(case_name(c));
+    std::vector<TrialPoint> latest;
+    std::size_t certain_left = 0, next_certain = 0, evaluations = 0;
+    Capture out;
+    auto fun = [&](double& v, std::span<const double> x, std::int32_t iprint) {
+      v = testing::simplex_function(c.fn, x);
+      ++evaluations;
+      const std::vector<double> point(x.begin(), x.end());
+      if (certain_left > 0) {
+        EXPECT_EQ(latest[next_certain].x, point) << "evaluation " << evaluations;
+        EXPECT_EQ(latest[next_certain].iprint, iprint) << "evaluation " << evaluations;
+        ++next_certain;
+        --certain_left;
+      }
+      bool named = false;
+      for (const TrialPoint& t : latest) named = named || (t.x == point && t.iprint == iprint);
+      EXPECT_TRUE(named) << "evaluation " << evaluations << " was not hinted";
+      static const rec::Format afun_line("(a,i3,f15.7)");
+      if (iprint > 0) rec::write(out, afun_line, "afun=", iprint, v);
+    };
+    auto hint = [&](std::span<const TrialPoint> points, std::size_t certain) {
+      ASSERT_LE(certain, points.size());
+      latest.assign(points.begin(), points.end());
+      certain_left = certain;
+      next_certain = 0;
+    };
+    Mat<double> p = start_simplex(c);
+    Vec<double> y(c.ndim + 1), pr(c.ndim), prr(c.ndim), pbar(c.ndim);
+    optimise::simplex_run_hinted(fun, hint, out, [] {}, p, y, c.ndim, c.ndim + 1, c.itmax, kPtol,
+                                 kFtol, kYgain, pr, prr, pbar);
+    const Outcome plain = run(c);
+    EXPECT_EQ(out.text, without_flushes(plain.text));
+    EXPECT_EQ(evaluations, plain.points.size());
+  }
+}
+
 }  // namespace
 }  // namespace voxa

@@ -21,7 +21,10 @@ using testing::slurp;
 using testing::write_file;
 namespace fs = std::filesystem;
 
+// The suite's install step brings Ghostscript, so its absence is a failure:
+// a skip here would let a green run hide an untested sheet.
 bool have_gs() { return std::system("command -v gs > /dev/null 2>&1") == 0; }
+constexpr const char* kNoGs = "gs not found: scripts/install-test-deps.sh installs Ghostscript (package ghostscript)";
 
 // A fitted-spectrum file like the comparison writes: energy, fit,
 // difference, measured.
@@ -136,7 +139,7 @@ void expect_panel(const Image& img, int j, int top) {
 }
 
 TEST_F(SheetRender, OnePanel) {
-  if (!have_gs()) GTEST_SKIP() << "gs (ghostscript) not installed";
+  ASSERT_TRUE(have_gs()) << kNoGs;
   const Image img = sheet(1);
   EXPECT_EQ(img.w, 430);
   EXPECT_EQ(img.h, 354);
@@ -147,7 +150,7 @@ TEST_F(SheetRender, OnePanel) {
 }
 
 TEST_F(SheetRender, ThreePanelsInTwoRows) {
-  if (!have_gs()) GTEST_SKIP() << "gs (ghostscript) not installed";
+  ASSERT_TRUE(have_gs()) << kNoGs;
   const Image img = sheet(3);
   EXPECT_EQ(img.w, 480);
   EXPECT_EQ(img.h, 430 - 42);
@@ -158,7 +161,7 @@ TEST_F(SheetRender, ThreePanelsInTwoRows) {
 }
 
 TEST_F(SheetRender, NineEntriesShowEightPanels) {
-  if (!have_gs()) GTEST_SKIP() << "gs (ghostscript) not installed";
+  ASSERT_TRUE(have_gs()) << kNoGs;
   const Image img = sheet(9);
   EXPECT_EQ(img.h, 820 - 42);
   for (int j = 1; j <= 8; ++j) expect_panel(img, j, 820 - 42);

@@ -69,6 +69,26 @@ TEST(Options, RefusedLinesSayWhy) {
   EXPECT_EQ(parse({"--check"}).action, Action::Check);
 }
 
+TEST(Options, JobsTakesAWholeNumberFromOne) {
+  const struct {
+    std::vector<std::string> args;
+    int jobs;
+  } accepted[] = {
+      {{}, 1}, {{"--jobs", "4"}, 4}, {{"-j", "8"}, 8}, {{"-j16"}, 16}, {{"--jobs=1"}, 1},
+      {{"-j", "2", "-j", "3"}, 3},  // the last one counts
+  };
+  for (const auto& c : accepted) {
+    const Options o = parse(c.args);
+    EXPECT_EQ(o.jobs, c.jobs) << testing::PrintToString(c.args);
+    EXPECT_EQ(o.action, Action::Fit);
+  }
+  for (const char* bad : {"0", "-1", "x", "2.5", "", "4097"}) {
+    EXPECT_EQ(refusal({"--jobs", bad}),
+              std::string("option '--jobs' needs a whole number from 1 to 4096, not '") + bad + "'");
+  }
+  EXPECT_EQ(refusal({"-j"}), "option '-j' needs a value");
+}
+
 TEST(Options, ValuesOfOptionsAreCheckedWithTheirRange) {
   EXPECT_EQ(voxa::option_whole("--n", "12", 1, 64), 12);
   EXPECT_DOUBLE_EQ(voxa::option_real("--t", "2.5", 0, 1e6), 2.5);

@@ -1,0 +1,125 @@
+#pragma once
+// Concurrent model runs (voxa --jobs N): at most N model programs at once,
+// each in a work directory of its own inside one hidden folder of the fit
+// directory, and every result of the fit kept by the bytes of its "INPUT".
+//
+// The evaluation itself stays sequential and decides everything: where it
+// would run "kelvor  > log_kelvor" it takes the result of its "INPUT" from
+// the pool instead (waiting for it, or starting it if nobody asked for it),
+// and the pool puts "log_kelvor" and the result files into the fit
+// directory and shows what the model wrote on standard error, as the run in
+// place would have. Ahead of that, the evaluation and the minimisers tell
+// the pool which inputs they will probably need (hints), so that those runs
+// start while earlier ones are still being used.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace voxa {
+
+// The hidden folder in the fit directory that holds the work directories.
+inline constexpr const char* kRunFolder = ".voxa_model_runs";
+
+struct PoolCounts {
+  std::int64_t started = 0;  // model programs started
+  std::int64_t used = 0;     // of those, runs whose result the fit took
+  std::int64_t reused = 0;   // results taken again for an input seen before
+  std::int64_t wasted = 0;   // started but never taken (known at the end)
+};
+
+class ModelPool {
+ public:
+  // Works in the current directory; removes a folder left by a killed run
+  // and creates an empty one. `timeout_seconds` > 0 limits every run.
+  ModelPool(int jobs, double timeout_seconds);
+  ~ModelPool();
+  ModelPool(const ModelPool&) = delete;
+  ModelPool& operator=(const ModelPool&) = delete;
+
+  // What will or may be needed next, as groups of inputs (the model runs of
+  // one trial point): the first `certain` groups will be needed, in this
+  // order, and as many of their runs start as there are free places; the
+  // groups after them are alternatives of which perhaps one will be needed,
+  // and each starts only whole, and only while a run of the certain groups
+  // is still unfinished, since its result decides between them. Runs of
+  // earlier hints that these groups do not name are dropped if they have
+  // not started and ended if they run (wasted); results already made are
+  // kept.
+  void hint(const std::vector<std::vector<std::string>>& groups, std::size_t certain);
+  // Inputs needed now: they go before every other waiting run and nothing
+  // is dropped.
+  void hint_first(const std::vector<std::string>& inputs);
+
+  // Takes the result of the model run for `input`: waits for it (starting
+  // it if needed), copies "log_kelvor" and the files beginning with "spect"
+  // that it left into the current directory, writes what it wrote on
+  // standard error to standard error. An interrupt meanwhile ends the fit.
+  void fetch(const std::string& input);
+  // The same for "INPUT" as it stands in the current directory.
+  void fetch_current();
+
+  // Ends every running model program (the signal `signo`, or SIGTERM for 0,
+  // to its process group, SIGKILL to the group after a grace period),
+  // removes the hidden folder and counts the runs never taken as wasted.
+  void shut_down(int signo);
+
+  PoolCounts counts() const { return counts_; }
+  int jobs() const { return jobs_; }
+
+ private:
+  enum class State : std::uint8_t { idle, queued, running, done };
+  enum class Need : std::uint8_t { now, certain, alternative };
+  struct Run {
+    const std::string* input = nullptr;  // the key in by_input_
+    State state = State::idle;
+    int number = 0;     // names its work directory; 0 until started
+    pid_t pid = 0;
+    int status = 0;     // wait status once done
+    double started_at = 0;
+    bool timed_out = false;
+    bool wanted = false;  // scratch mark while a hint is taken
+    std::int64_t taken = 0;
+  };
+  struct Waiting {
+    std::size_t run;
+    Need need;
+    std::size_t group;  // alternatives of one group start together
+  };
+
+  std::size_t find_or_add(const std::string& input);
+  void end_run(std::size_t r);  // a run no longer wanted: ended, nothing kept
+  void fill_slots();
+  void start(std::size_t r);
+  bool reap();                // true when a run ended
+  void finish(std::size_t r, int status);
+  void check_timeouts();
+  void deliver(const Run& run);
+  std::string dir_of(const Run& run) const;
+
+  int jobs_;
+  double timeout_;
+  std::vector<Run> runs_;
+  std::unordered_map<std::string, std::size_t> by_input_;
+  std::deque<Waiting> queue_;
+  std::vector<std::size_t> running_;
+  std::vector<std::size_t> certain_;  // runs of the certain groups of the last hint
+  int next_number_ = 0;
+  bool shut_ = false;
+  PoolCounts counts_;
+};
+
+// The pool of this run, when it runs the model concurrently (--jobs above
+// 1); null otherwise.
+ModelPool* model_pool();
+// Starts the pool of this run (jobs above 1). With 1 job only a folder left
+// by a killed run is removed.
+void start_model_pool(int jobs, double timeout_seconds);
+// Ends the pool of this run, if there is one (ModelPool::shut_down); called
+// at every end of the run, with the signal that ended it or 0.
+void end_model_pool(int signo);
+
+}  // namespace voxa

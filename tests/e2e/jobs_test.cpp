@@ -1,0 +1,247 @@
+// Concurrent model runs (--jobs N) end to end on the real binary: the same
+// fit with 1 and with 4 jobs gives the same standard output, standard error
+// and files, however it ends, and leaves no work folder behind; an
+// interrupt stops every running model program at once.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "badinput/small_fit.hpp"
+#include "badinput/voxa_process.hpp"
+#include "model/model_pool.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Sandbox;
+
+// Every file under the directory (hidden ones and folders included) with
+// its bytes; a link shows as its target.
+std::map<std::string, std::string> files_of(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
+       ++it) {
+    const std::string name = fs::relative(it->path(), dir).string();
+    if (it->is_symlink()) {
+      files[name] = "-> " + fs::read_symlink(it->path()).string();
+    } else if (it->is_directory()) {
+      files[name] = "(folder)";
+    } else {
+      files[name] = e2e::slurp(it->path());
+    }
+  }
+  return files;
+}
+
+void copy_example(Sandbox& s, const char* example) {
+  const fs::path from = fs::path(VOXA_SOURCE_DIR) / "examples" / example;
+  for (const auto& e : fs::directory_iterator(from)) {
+    if (e.is_regular_file()) fs::copy_file(e.path(), s / e.path().filename().string());
+  }
+}
+
+// A measured spectrum of 41 points from `e0` in steps of 0.5.
+std::string measured_from(double e0) {
+  std::string s;
+  char buf[64];
+  for (int k = 0; k < 41; ++k) {
+    const double e = e0 + 0.5 * k, x = e - 705.3, y = e - 708.2;
+    std::snprintf(buf, sizeof buf, "%.3f %.6f %.6f\n", e, 0.1 + 1 / (1 + x * x) + 0.4 / (1 + y * y),
+                  0.2 + 0.8 / (1 + x * x));
+    s += buf;
+  }
+  return s;
+}
+
+// Three spectra: the second on the mesh of the first reuses both its
+// results; the third, on a mesh of its own, runs its template anew. The
+// width is scanned first. The model program lists a further file of the
+// fit directory in its log, and refuses the second template in reporting
+// evaluations once H2 has left its start value (no result, a message on
+// standard error): first at the end of the first cycle, after the
+// reference evaluation has shown its reuse.
+void several_spectra(Sandbox& s) {
+  e2e::spit(s / "input_voxa",
+            "spectrum 2  0.0  0.0  XASR  exp1.dat\n"
+            "model  1.0  a.inp\n"
+            "model  0.5  b.inp\n"
+            "spectrum 2  0.0  0.0  XASL  exp1.dat\n"
+            "model  1.0  a.inp\n"
+            "model  0.5  b.inp\n"
+            "spectrum 2  0.0  0.0  XASR  exp2.dat\n"
+            "model  1.0  b.inp\n"
+            "variable W1  -5     0.5  0.1  3.0  4.0\n"
+            "variable H2   0.5   0.2  0.1  1.0  1.2\n"
+            "constant E1   705.0\n"
+            "constant H1   1.0\n");
+  e2e::spit(s / "a.inp", "# main line\npeak $E1  $H1  $W1 \n");
+  e2e::spit(s / "b.inp", "# second line\npeak 708.0  $H2  1.0 \nbackground 0.05\n");
+  e2e::spit(s / "exp1.dat", measured_from(695.0));
+  e2e::spit(s / "exp2.dat", measured_from(696.0));
+  e2e::spit(s / "extra.txt", "a further file of the fit directory\n");
+  e2e::script(s.bin() / "kelvor",
+              "cat extra.txt\n"
+              "if grep -q GSanalyze INPUT && grep -q 'model b.inp' INPUT && ! grep -q '   0\\.500' INPUT\n"
+              "then echo 'kelvor: b.inp refused' >&2; exit 1; fi\n"
+              "exec '" VOXA_STANDINS "/kelvor'\n");
+}
+
+struct Fit {
+  const char* name;
+  std::function<void(Sandbox&)> setup;
+};
+
+// Runs the fit with each argument list in a sandbox of its own and expects
+// the same outcome, output and files from all, and no work folder.
+void expect_same_runs(const Fit& fit, const std::vector<std::vector<std::string>>& arg_lists) {
+  std::vector<e2e::Outcome> outcomes;
+  std::vector<std::map<std::string, std::string>> files;
+  for (std::size_t k = 0; k < arg_lists.size(); ++k) {
+    Sandbox s(std::string("jobs_") + fit.name + "_" + std::to_string(k));
+    fit.setup(s);
+    outcomes.push_back(s.run(900, nullptr, arg_lists[k]));
+    files.push_back(files_of(s.work()));
+    EXPECT_FALSE(fs::exists(s / voxa::kRunFolder)) << fit.name << " run " << k;
+  }
+  for (std::size_t k = 1; k < outcomes.size(); ++k) {
+    SCOPED_TRACE(std::string(fit.name) + ", run " + std::to_string(k));
+    EXPECT_FALSE(outcomes[k].timed_out);
+    EXPECT_EQ(outcomes[k].exit_status, outcomes[0].exit_status);
+    EXPECT_EQ(outcomes[k].out, outcomes[0].out);
+    EXPECT_EQ(outcomes[k].err, outcomes[0].err);
+    EXPECT_EQ(files[k].size(), files[0].size());
+    for (const auto& [name, bytes] : files[0]) {
+      const auto it = files[k].find(name);
+      if (it == files[k].end()) {
+        ADD_FAILURE() << "missing " << name;
+      } else {
+        EXPECT_TRUE(it->second == bytes) << name << " differs";
+      }
+    }
+  }
+}
+
+const std::vector<std::vector<std::string>> kOneAndFour = {{"--jobs", "1"}, {"--jobs", "4"}};
+
+TEST(Jobs, TheSameFitGivesTheSameOutputAndFiles) {
+  const Fit fits[] = {
+      {"demo", [](Sandbox& s) { copy_example(s, "demo"); }},
+      {"constant", [](Sandbox& s) { copy_example(s, "constant"); }},
+      {"several", several_spectra},
+  };
+  for (const Fit& fit : fits) expect_same_runs(fit, kOneAndFour);
+
+  // the several-spectra fit did reuse results, refuse a run and read the
+  // further file, so that the comparison above covered all of it
+  Sandbox s("jobs_several_check");
+  several_spectra(s);
+  const e2e::Outcome o = s.run(900, nullptr, {"-j", "4"});
+  EXPECT_NE(o.out.find("cp t_1111a.inp"), std::string::npos) << o.out;
+  EXPECT_NE(o.err.find("kelvor: b.inp refused"), std::string::npos) << o.err;
+  EXPECT_NE(e2e::slurp(s / "u_1311b.inp").find("a further file"), std::string::npos);
+}
+
+// Ends other than "all done": an error stop in the first evaluation (a
+// symbol that no entry declares), a run-time error while model runs are
+// under way (the best-result log cannot be replaced), each with a work
+// folder left by a killed run beforehand.
+TEST(Jobs, EveryEndRemovesTheWorkFolder) {
+  auto leftover = [](Sandbox& s) {
+    fs::create_directories(s / voxa::kRunFolder / "3");
+    e2e::spit(s / voxa::kRunFolder / "3" / "INPUT", "left by a killed run\n");
+    e2e::spit(s / voxa::kRunFolder / "3.err", "");
+  };
+  const Fit ends[] = {
+      {"error_stop",
+       [&](Sandbox& s) {
+         several_spectra(s);
+         e2e::spit(s / "b.inp", "peak 708.0  $H2  $NONE\n");
+         leftover(s);
+       }},
+      {"runtime_error",
+       [&](Sandbox& s) {
+         several_spectra(s);
+         fs::create_directories(s / "inp_lo" / "in_the_way");
+         leftover(s);
+       }},
+  };
+  for (const Fit& end : ends) expect_same_runs(end, kOneAndFour);
+}
+
+TEST(Jobs, BadJobCountIsRefused) {
+  for (const char* n : {"0", "-2", "x", "3x", "", "99999999999"}) {
+    Sandbox s("jobs_bad");
+    copy_example(s, "constant");
+    const e2e::Outcome o = s.run(60, nullptr, {"--jobs", n});
+    EXPECT_EQ(o.exit_status, 2) << n;
+    EXPECT_EQ(o.out, "") << n;
+    EXPECT_EQ(e2e::lines_of(o.err).size(), 1u) << n << ": " << o.err;
+    EXPECT_FALSE(fs::exists(s / "INPUT")) << n;
+  }
+}
+
+// Model programs: the stand-in for the first runs, then ones that record
+// their process ids (and those of the programs they start) and sleep.
+void sleeping_models(Sandbox& s) {
+  const std::string root = s.root().string();
+  e2e::script(s.bin() / "kelvor",
+              "echo run >> '" + root + "/runs'\n"
+              "if [ $(wc -l < '" + root + "/runs') -le 2 ]; then exec '" VOXA_STANDINS "/kelvor'; fi\n"
+              "echo $$ >> '" + root + "/pids'\n"
+              "sh -c 'echo $$ >> \"" + root + "/pids\"; exec sleep 60'\n"
+              "echo finished >> '" + root + "/finished'\n");
+}
+
+std::vector<pid_t> pids_in(const fs::path& p) {
+  std::vector<pid_t> pids;
+  for (const std::string& l : e2e::lines_of(e2e::slurp(p))) pids.push_back(pid_t(std::stol(l)));
+  return pids;
+}
+
+TEST(Jobs, AnInterruptEndsEveryModelProgram) {
+  for (const int signo : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signo);
+    Sandbox s("jobs_interrupt_" + std::to_string(signo));
+    e2e::spit(s / "input_voxa", e2e::kFit);
+    e2e::spit(s / "exp.dat", e2e::measured());
+    e2e::spit(s / "t.inp", e2e::kTemplate);
+    sleeping_models(s);
+
+    std::string log_before;
+    bool sent = false;
+    const e2e::Outcome o = s.run(
+        60,
+        [&](pid_t voxa) {
+          // several model programs sleeping at once
+          if (sent || pids_in(s.root() / "pids").size() < 4) return;
+          log_before = e2e::slurp(s / "inp_lo");
+          ::kill(voxa, signo);
+          sent = true;
+        },
+        {"--jobs", "4"});
+    ASSERT_TRUE(sent) << o.out << o.err;
+    EXPECT_EQ(o.exit_status, 130) << o.err;
+    const std::string tail = "Interrupted: best result so far is in inp_lo\n";
+    ASSERT_GE(o.out.size(), tail.size());
+    EXPECT_EQ(o.out.substr(o.out.size() - tail.size()), tail);
+    EXPECT_FALSE(log_before.empty());
+    EXPECT_EQ(e2e::slurp(s / "inp_lo"), log_before);
+    EXPECT_FALSE(fs::exists(s / voxa::kRunFolder));
+
+    // every model program and every program it started is gone at once,
+    // and none ran to its end
+    const std::vector<pid_t> pids = pids_in(s.root() / "pids");
+    EXPECT_GE(pids.size(), 4u);
+    for (const pid_t pid : pids) EXPECT_FALSE(e2e::process_alive(pid)) << pid;
+    EXPECT_FALSE(fs::exists(s.root() / "finished"));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// Independent fits side by side with GNU parallel, as the user guide shows:
+// each fit in its own directory ends as it does alone, and the last line of
+// every "inp_lo" is collected with its directory's name.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "badinput/small_fit.hpp"
+#include "badinput/voxa_process.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool on_path(const char* program) {
+  return std::system(("command -v " + std::string(program) + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+TEST(ManyFits, ThroughGnuParallel) {
+  if (!on_path("parallel")) {
+    GTEST_SKIP() << "GNU parallel is not installed (Debian package parallel): not tested";
+  }
+  e2e::Sandbox alone("many_fits_alone");
+  const fs::path fits = alone.root() / "fits";
+  const char* const starts[] = {"1.5", "2.5", "0.8"};
+  auto fill = [&](const fs::path& d, const char* start) {
+    fs::create_directories(d);
+    std::string fit = e2e::kFit;
+    fit.replace(fit.find("1.5"), 3, start);
+    e2e::spit(d / "input_voxa", fit);
+    e2e::spit(d / "exp.dat", e2e::measured());
+    e2e::spit(d / "t.inp", e2e::kTemplate);
+  };
+  for (int k = 0; k < 3; ++k) fill(fits / std::string(1, char('a' + k)), starts[k]);
+
+  const std::string path = "PATH='" + fs::path(VOXA_BIN).parent_path().string() +
+                           "':'" VOXA_STANDINS "':\"$PATH\"";
+  const std::string cmd = "cd '" + alone.root().string() + "' && " + path +
+                          " parallel --jobs 3 'cd {} && voxa > voxa.out 2> voxa.err' ::: fits/*/"
+                          " > parallel.out 2>&1 && " +
+                          "for d in fits/*/; do printf '%s ' \"$d\"; tail -n 1 \"$d/inp_lo\"; done"
+                          " > results.txt";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << e2e::slurp(alone.root() / "parallel.out");
+
+  // one line per fit, in directory order, each with that fit's best values
+  const auto results = e2e::lines_of(e2e::slurp(alone.root() / "results.txt"));
+  ASSERT_EQ(results.size(), 3u);
+  for (int k = 0; k < 3; ++k) {
+    const std::string dir = std::string("fits/") + char('a' + k) + "/";
+    SCOPED_TRACE(dir);
+    const auto log = e2e::lines_of(e2e::slurp(alone.root() / dir / "inp_lo"));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(results[std::size_t(k)], dir + " " + log.back());
+  }
+  // each fit ended as the same fit run on its own
+  for (int k = 0; k < 3; ++k) {
+    e2e::Sandbox s("many_fits_" + std::to_string(k));
+    fill(s.work(), starts[k]);
+    const e2e::Outcome o = s.run(300);
+    const std::string dir = std::string("fits/") + char('a' + k) + "/";
+    EXPECT_EQ(e2e::slurp(alone.root() / dir / "voxa.out"), o.out) << dir;
+    EXPECT_EQ(e2e::slurp(alone.root() / dir / "voxa.err"), o.err) << dir;
+    EXPECT_EQ(e2e::slurp(alone.root() / dir / "inp_lo"), e2e::slurp(s / "inp_lo")) << dir;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// The pool of concurrent model runs on its own, with small shell scripts as
+// the model program: results kept by the bytes of their input and handed
+// back as the run in place would leave them, the limit on runs at once,
+// work ahead of need, and the end of every run and of the work folder.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "evalsupport/workdir.hpp"
+#include "model/model_pool.hpp"
+
+namespace {
+
+using namespace evaltest;
+using voxa::ModelPool;
+
+// A fit directory with a model program named kelvor first on PATH; what the
+// scripts record goes to `rec`, outside the fit directory's files.
+class Pool : public WorkDir {
+ protected:
+  void SetUp() override {
+    WorkDir::SetUp();
+    rec_ = fs::current_path().string() + ".rec";
+    fs::remove_all(rec_);
+    fs::create_directories(rec_ + "/bin");
+    fs::create_directories(rec_ + "/live");
+    old_path_ = std::getenv("PATH");
+    ::setenv("PATH", (rec_ + "/bin:" + old_path_).c_str(), 1);
+  }
+  void TearDown() override {
+    ::setenv("PATH", old_path_.c_str(), 1);
+    fs::remove_all(rec_);
+    WorkDir::TearDown();
+  }
+  void model(const std::string& body) {
+    const fs::path p = rec_ + "/bin/kelvor";
+    spit(p, "#!/bin/sh\nexport REC='" + rec_ + "'\n" + body);
+    fs::permissions(p, fs::perms::owner_all);
+  }
+  std::vector<std::string> recorded(const std::string& name) {
+    return lines_of(slurp(rec_ + "/" + name));
+  }
+  std::vector<pid_t> pids() {
+    std::vector<pid_t> v;
+    for (const auto& l : recorded("pids")) v.push_back(pid_t(std::stol(l)));
+    return v;
+  }
+  static bool alive(pid_t pid) {
+    if (::kill(pid, 0) != 0) return false;
+    std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'Z';
+  }
+  std::string rec_, old_path_;
+};
+
+TEST_F(Pool, AResultIsMadeOnceAndHandedBackAsTheRunInPlaceLeavesIt) {
+  model("echo run >> \"$REC/runs\"\n"
+        "cat INPUT; cat further.txt\n"
+        "echo \"said on stderr: $(head -n 1 INPUT)\" >&2\n"
+        "printf 'line 1\\nno line end' > spect_out\n");
+  spit("further.txt", "a further file of the fit directory\n");
+  spit("INPUT", "the fit directory's own INPUT\n");
+  ModelPool pool(4, 0);
+  const struct {
+    std::string input;
+    std::size_t runs;
+  } fetches[] = {{"input A\n", 1}, {"input B\n", 2}, {"input A\n", 2}};
+  for (const auto& f : fetches) {
+    SCOPED_TRACE(f.input);
+    ::testing::internal::CaptureStderr();
+    pool.fetch(f.input);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "said on stderr: " + f.input);
+    EXPECT_EQ(slurp("log_kelvor"), f.input + "a further file of the fit directory\n");
+    EXPECT_EQ(slurp("spect_out"), "line 1\nno line end");
+    EXPECT_EQ(recorded("runs").size(), f.runs);
+  }
+  EXPECT_EQ(slurp("INPUT"), "the fit directory's own INPUT\n");
+  pool.shut_down(0);
+  const voxa::PoolCounts c = pool.counts();
+  EXPECT_EQ(c.started, 2);
+  EXPECT_EQ(c.used, 2);
+  EXPECT_EQ(c.reused, 1);
+  EXPECT_EQ(c.wasted, 0);
+  EXPECT_FALSE(fs::exists(voxa::kRunFolder));
+}
+
+TEST_F(Pool, AtMostNRunAtOnceAndCertainRunsStartTogether) {
+  model("touch \"$REC/live/$$\"; ls \"$REC/live\" | wc -l >> \"$REC/peaks\"\n"
+        "sleep 0.3; rm \"$REC/live/$$\"\n"
+        "cp INPUT spect_out\n");
+  ModelPool pool(2, 0);
+  std::vector<std::vector<std::string>> groups;
+  for (int k = 0; k < 5; ++k) groups.push_back({"point " + std::to_string(k) + "\n"});
+  pool.hint(groups, groups.size());
+  for (const auto& g : groups) {
+    pool.fetch(g[0]);
+    EXPECT_EQ(slurp("spect_out"), g[0]);
+  }
+  std::vector<int> peaks;
+  for (const auto& l : recorded("peaks")) peaks.push_back(std::stoi(l));
+  ASSERT_EQ(peaks.size(), 5u);
+  EXPECT_EQ(*std::max_element(peaks.begin(), peaks.end()), 2);
+}
+
+// The points that decide (certain) start at once; an alternative starts
+// only whole, in its turn, and only while they still run; a hint that no
+// longer names a running alternative ends it, and it counts as wasted.
+TEST_F(Pool, AlternativesStartWholeWhileTheDecidingRunsRun) {
+  // the deciding runs end first
+  model("echo $$ >> \"$REC/pids\"; echo \"$(head -n 1 INPUT)\" >> \"$REC/started\"\n"
+        "case $(head -n 1 INPUT) in E*|C*) sleep 5 ;; *) sleep 0.3 ;; esac; touch spect_out\n");
+  ModelPool pool(4, 0);
+  pool.hint({{"R1\n", "R2\n"}, {"C1\n", "C2\n", "C3\n"}, {"E1\n"}}, 1);
+  // R1 R2 run; C needs three places and only two are free, so neither C
+  // nor E after it starts
+  EXPECT_EQ(pool.counts().started, 2);
+  pool.hint({{"R1\n", "R2\n"}, {"E1\n"}, {"C1\n", "C2\n", "C3\n"}}, 1);
+  EXPECT_EQ(pool.counts().started, 3);  // E1 fits
+  pool.fetch("R1\n");
+  pool.fetch("R2\n");
+  // the deciding runs are done: nothing more starts ahead of need
+  EXPECT_EQ(pool.counts().started, 3);
+  const std::vector<pid_t> e1 = pids();
+  ASSERT_EQ(e1.size(), 3u);
+  pool.hint({{"S1\n"}}, 1);  // E1 is not wanted any more
+  for (int i = 0; i < 100 && alive(e1[2]); ++i) ::usleep(10'000);
+  EXPECT_FALSE(alive(e1[2]));
+  pool.fetch("S1\n");
+  pool.shut_down(0);
+  EXPECT_EQ(pool.counts().started, 4);
+  EXPECT_EQ(pool.counts().used, 3);
+  EXPECT_EQ(pool.counts().wasted, 1);
+  std::vector<std::string> started = recorded("started");
+  std::sort(started.begin(), started.end());
+  EXPECT_EQ(started, (std::vector<std::string>{"E1", "R1", "R2", "S1"}));
+}
+
+// A model program that ignores SIGTERM and has started a program of its
+// own: the end of the pool ends both, by SIGKILL to the process group after
+// the grace period, and removes the work folder.
+TEST_F(Pool, TheEndEndsEveryModelProgramAndRemovesTheFolder) {
+  model("trap '' TERM\n"
+        "echo $$ >> \"$REC/pids\"\n"
+        "sh -c 'echo $$ >> \"$REC/pids\"; exec sleep 60'\n");
+  ModelPool pool(3, 0);
+  pool.hint({{"a\n"}, {"b\n"}, {"c\n"}}, 3);
+  for (int i = 0; i < 500 && pids().size() < 6; ++i) ::usleep(10'000);
+  ASSERT_EQ(pids().size(), 6u);
+  pool.shut_down(0);
+  for (const pid_t pid : pids()) EXPECT_FALSE(alive(pid)) << pid;
+  EXPECT_FALSE(fs::exists(voxa::kRunFolder));
+  EXPECT_EQ(pool.counts().wasted, 3);
+}
+
+TEST_F(Pool, AFolderLeftByAKilledRunIsRemovedAtTheStart) {
+  fs::create_directories(std::string(voxa::kRunFolder) + "/7");
+  spit(std::string(voxa::kRunFolder) + "/7/INPUT", "old\n");
+  ModelPool pool(2, 0);
+  EXPECT_TRUE(fs::is_empty(voxa::kRunFolder));
+}
+
+}  // namespace
