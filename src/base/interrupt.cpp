@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/files.hpp"
+#include "base/status_line.hpp"
 #include "base/stop.hpp"
 
 namespace voxa {
@@ -62,6 +63,7 @@ void note_result_written() { g_result_written = true; }
 
 [[noreturn]] void interrupted() {
   rec::flush_all();
+  status::erase();
   const char* const text = g_result_written ? "Interrupted: best result so far is in inp_lo\n"
                                             : "Interrupted: no result written yet\n";
   std::fputs(text, stdout);

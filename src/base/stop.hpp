@@ -16,10 +16,14 @@ struct RunEnd {
 };
 
 // Stop with a stop text: all output is flushed, "STOP " and the text go to
-// standard error, exit status 0.
+// standard error. Exit status 0 for the two normal ends "all done" and
+// "all constant case done", 1 for every other text (an error was reported).
 [[noreturn]] void stop(std::string_view text);
-// Stop without a stop text: nothing is written, exit status 0.
+// Stop without a stop text after an error message: nothing more is written,
+// exit status 1.
 [[noreturn]] void stop();
+// The exit status of a stop with this text.
+int stop_status(std::string_view text);
 // A read or write that checks no status failed: one line naming the file (or
 // "internal buffer") and the cause goes to standard error, exit status 2.
 // Standard output written so far is kept.

@@ -6,6 +6,7 @@
 
 #include "base/files.hpp"
 #include "base/shell.hpp"
+#include "base/status_line.hpp"
 #include "optimise/inp_lo.hpp"
 #include "optimise/penalty.hpp"
 #include "optimise/prefetch.hpp"
@@ -63,6 +64,7 @@ void afun(double& value, std::span<const double> x, std::int32_t iprint) {
     st.yfunm = value;
     write_inp_lo(value, ymax, x);
   }
+  status::evaluation(value);
 }
 
 }  // namespace voxa

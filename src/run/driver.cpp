@@ -9,10 +9,16 @@
 
 #include <cerrno>
 
+#include <optional>
+#include <vector>
+
 #include "base/files.hpp"
 #include "base/interrupt.hpp"
 #include "base/shell.hpp"
+#include "base/status_line.hpp"
 #include "base/stop.hpp"
+#include "check/description.hpp"
+#include "check/reserved.hpp"
 #include "input/parse0.hpp"
 #include "model/model_pool.hpp"
 #include "optimise/afun.hpp"
@@ -57,6 +63,7 @@ bool lock_directory() {
 [[noreturn]] void fit(const Options& options) {
   model_timeout = options.model_timeout;
   install_interrupt_handlers();
+  status::start();
   static const rec::Format banner("(a/)");
   static const rec::Format a("(a)");
   rec::out(banner, "VOXA_kelvor gn_straight version 231010_XQ ZJ");
@@ -74,6 +81,18 @@ bool lock_directory() {
   if (!lock_directory()) {
     rec::out(a, "Error another voxa run is working in this directory");
     stop("Error-file");
+  }
+
+  // The clearing commands and the model runs delete and overwrite files by
+  // name: a measured file or template under one of those names would be lost
+  // or replaced, so nothing is deleted then.
+  if (const std::optional<check::Description> d = check::read_description()) {
+    const std::vector<check::NamedFile> files = check::named_files(*d);
+    if (const check::NamedFile* f = check::first_reserved(files)) {
+      static const rec::Format a2("(2a)");
+      rec::out(a2, "Error reserved file name ", f->name);
+      stop("Error-file");
+    }
   }
 
   // Concurrent model runs work in a hidden folder of their own; one left by

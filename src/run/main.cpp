@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <new>
 
+#include "base/status_line.hpp"
 #include "base/stop.hpp"
+#include "check/check.hpp"
 #include "run/driver.hpp"
 #include "run/options.hpp"
 
@@ -24,8 +26,12 @@ int main(int argc, char** argv) {
       std::puts("VOXA_kelvor gn_straight version 231010_XQ ZJ");
       return 0;
     case voxa::Options::Action::Check:
-      std::fputs("voxa: --check is not available in this build yet\n", stderr);
-      return 2;
+      try {
+        return voxa::check::run_check();
+      } catch (const voxa::RunEnd& end) {
+        std::fflush(nullptr);
+        return end.status;
+      }
     case voxa::Options::Action::Fit:
       break;
   }
@@ -41,6 +47,7 @@ int main(int argc, char** argv) {
     }
   } catch (const voxa::RunEnd& end) {
     std::fflush(nullptr);  // cannot end the run a second time
+    voxa::status::summary();
     return end.status;
   }
 }

@@ -13,6 +13,7 @@
 #include "base/files.hpp"
 #include "base/shell.hpp"
 #include "base/stop.hpp"
+#include "base/status_line.hpp"
 #include "compare/gn_straight.hpp"
 #include "model/file_read_model.hpp"
 #include "model/model_pool.hpp"
@@ -130,6 +131,7 @@ void eval_spectr(Spectr& self, double& misfit, std::span<const double> x, std::i
     // by reading the result of an earlier evaluation (or an earlier run).
     std::remove("mspect");
     const bool ran = !reuse_archive(self, i, iprint, ispec);
+    status::model_result(!ran);
     if (ran) run_model(iprint);
 
     double rms = 0;

@@ -26,8 +26,8 @@ std::optional<rec::LineFile> open_measured(const std::string& fname) {
   return f;
 }
 
-// Takes numbers 1 to `col` of a line into one value, keeping the last one
-// taken, and stops at the first that cannot be read.
+}  // namespace
+
 rec::Status read_column(std::string_view line, std::int32_t col, double& value) {
   rec::ListReader r(line);
   rec::Status st = rec::Status::ok;
@@ -35,7 +35,55 @@ rec::Status read_column(std::string_view line, std::int32_t col, double& value) 
   return st;
 }
 
-}  // namespace
+MeshScan scan_mesh(rec::LineFile& file, std::int32_t ecol) {
+  MeshScan m;
+  if (file.at_end()) return m;
+  m.empty = false;
+  // The energy stands within the first 80 characters of a line.
+  m.first = file.read_a(80);
+  double energy = 0;
+  if (read_column(m.first, ecol, energy) != rec::Status::ok) return m;
+  m.first_ok = true;
+  m.e1 = energy;
+  double previous = energy;
+  // The points end at the first line whose energy cannot be read, or at the
+  // end of the file; either way the count reaches the number of points.
+  std::string_view line = m.first;
+  for (;;) {
+    std::string_view next;
+    const rec::Status line_status = file.next(next);
+    if (line_status == rec::Status::ok) line = next.substr(0, 80);
+    const rec::Status energy_status = read_column(line, ecol, energy);
+    ++m.count;
+    if (line_status != rec::Status::ok || energy_status != rec::Status::ok) break;
+    const double step = energy - previous;
+    previous = energy;
+    if (!std::isfinite(step)) m.finite_steps = false;
+    m.smallest = std::min(m.smallest, step);
+    m.largest = std::max(m.largest, step);
+  }
+  m.e2 = previous;
+  return m;
+}
+
+bool MeshScan::equidistant() const {
+  // Energies must rise with a constant step. A step of zero or less, or a
+  // mesh that is not finite, has no step to speak of and fails as well.
+  return finite_steps && smallest > 0.0 && !(largest > 1.01 * smallest);
+}
+
+std::int32_t read_intensities(rec::LineFile& file, std::int32_t nt, std::int32_t ncol,
+                              Vec<double>& yexp) {
+  // Every point must hold number ncol within its first 120 characters;
+  // taking the last number that happens to stand there would mix columns.
+  for (std::int32_t k = 1; k <= nt; ++k) {
+    const std::string line = file.read_a(120);
+    double value = 0;
+    if (ncol < 1 || read_column(line, ncol, value) != rec::Status::ok) return k;
+    yexp(k) = value;
+  }
+  return 0;
+}
 
 void file_read_err(const std::string& fname, std::int32_t ecol, double& e1, double& e2,
                    double& de, std::int32_t& nt) {
@@ -43,48 +91,23 @@ void file_read_err(const std::string& fname, std::int32_t ecol, double& e1, doub
   static const rec::Format uneven("(a,2f12.4,a)");
   static const rec::Format found("(3f9.3,i5,2x,a)");
   std::optional<rec::LineFile> file = open_measured(fname);
-
-  // The energy stands within the first 80 characters of a line.
-  const std::string first = file->read_a(80);
-  double energy = 0;
-  if (read_column(first, ecol, energy) != rec::Status::ok) {
-    rec::out(a2, "ck_line1 ", first);
+  const MeshScan m = scan_mesh(*file, ecol);
+  if (m.empty) file->read_a(80);  // the unchecked first read meets the end of the file
+  if (!m.first_ok) {
+    rec::out(a2, "ck_line1 ", m.first);
     stop("read ERROR");
   }
-  e1 = energy;
-  double previous = energy;
-  double smallest = 1.0e9, largest = -1.0e9;
-  bool finite_steps = true;
-  std::int32_t count = 0;
-  // The points end at the first line whose energy cannot be read, or at the
-  // end of the file; either way the count reaches the number of points.
-  std::string_view line = first;
-  for (;;) {
-    std::string_view next;
-    const rec::Status line_status = file->next(next);
-    if (line_status == rec::Status::ok) line = next.substr(0, 80);
-    const rec::Status energy_status = read_column(line, ecol, energy);
-    ++count;
-    if (line_status != rec::Status::ok || energy_status != rec::Status::ok) break;
-    const double step = energy - previous;
-    previous = energy;
-    if (!std::isfinite(step)) finite_steps = false;
-    smallest = std::min(smallest, step);
-    largest = std::max(largest, step);
-  }
-
-  if (count <= 1) {
-    rec::list_out("Error init_spectr", count, fname);
+  if (m.count <= 1) {
+    rec::list_out("Error init_spectr", m.count, fname);
     stop();
   }
-  e2 = previous;
-  de = (e2 - e1) / (count - 1);
-  nt = count;
-
-  // Energies must rise with a constant step. A step of zero or less, or a
-  // mesh that is not finite, has no step to speak of and fails as well.
-  if (!finite_steps || !(smallest > 0.0) || largest > 1.01 * smallest) {
-    rec::out(uneven, "Error, non-equidistant mesh", smallest, largest, "   use plt_kelvor to inspect and fix by quendo");
+  e1 = m.e1;
+  e2 = m.e2;
+  de = (e2 - e1) / (m.count - 1);
+  nt = m.count;
+  if (!m.equidistant()) {
+    rec::out(uneven, "Error, non-equidistant mesh", m.smallest, m.largest,
+             "   use plt_kelvor to inspect and fix by quendo");
     stop();
   }
   rec::out(found, e1, e2, de, nt, fname);
@@ -98,16 +121,9 @@ void file_read_dat(Vec<double>& yexp, std::int32_t nt, double de, double e1,
   static const rec::Format point("(f9.3,1p,e12.4)");
   std::optional<rec::LineFile> file = open_measured(fname);
 
-  // Every point must hold number ncol within its first 120 characters;
-  // taking the last number that happens to stand there would mix columns.
-  for (std::int32_t k = 1; k <= nt; ++k) {
-    const std::string line = file->read_a(120);
-    double value = 0;
-    if (ncol < 1 || read_column(line, ncol, value) != rec::Status::ok) {
-      rec::out(unread, "Error: reading", ncol, " data columns");
-      stop("Error");
-    }
-    yexp(k) = value;
+  if (read_intensities(*file, nt, ncol, yexp) != 0) {
+    rec::out(unread, "Error: reading", ncol, " data columns");
+    stop("Error");
   }
 
   double s = 0;

@@ -2,10 +2,34 @@
 // Loading a measured spectrum file: its energy mesh, then its intensities.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/arrays.hpp"
+#include "base/files.hpp"
 
 namespace voxa {
+
+// Takes numbers 1 to `col` of a line into one value, keeping the last one
+// taken, and stops at the first that cannot be read.
+rec::Status read_column(std::string_view line, std::int32_t col, double& value);
+
+// What the energy column of a measured file gives, before any verdict.
+struct MeshScan {
+  bool empty = true;       // the file holds no line
+  std::string first;       // its first line, 80 characters
+  bool first_ok = false;   // the first line holds a readable energy
+  std::int32_t count = 0;  // number of points
+  double e1 = 0, e2 = 0;   // energies of the first and the last point
+  double smallest = 1.0e9, largest = -1.0e9;  // steps between neighbours
+  bool finite_steps = true;
+  bool equidistant() const;
+};
+MeshScan scan_mesh(rec::LineFile& file, std::int32_t ecol);
+
+// Reads the intensities of points 1 to nt (number `ncol` of each line) into
+// yexp; returns 0, or the first point that lacks that number.
+std::int32_t read_intensities(rec::LineFile& file, std::int32_t nt, std::int32_t ncol,
+                              Vec<double>& yexp);
 
 // Energy mesh of a measured spectrum file; stops the run on failure.
 void file_read_err(const std::string& fname, std::int32_t ecol, double& e1, double& e2,

@@ -20,29 +20,6 @@ namespace {
 
 constexpr std::int32_t kMaxModelPoints = 999'999;
 
-// Result-column code of a spectrum type code: the first code of the table
-// that equals the type (trailing blanks ignored, case significant) decides.
-std::int32_t mskip_of(std::string_view stype) {
-  struct Code {
-    std::string_view code;
-    std::int32_t mskip;
-  };
-  static constexpr std::array<Code, 9> codes{{{"RIXS", 1},
-                                              {"XASR", 0},
-                                              {"XASL", 1},
-                                              {"XAS2", 1},
-                                              {"XMCD", 2},
-                                              {"XMLD", 2},
-                                              {"XASS", 3},
-                                              {"XD12", -1},
-                                              {"XLD", -2}}};
-  const std::string_view type = rec::trim_right(stype);
-  for (const Code& c : codes) {
-    if (type == c.code) return c.mskip;
-  }
-  return 0;
-}
-
 // Points added on each side of the measured mesh so that the broadening
 // (a Gaussian of standard deviation `width`) is computed on enough model
 // points: five widths, plus one point.
@@ -84,6 +61,33 @@ void read_model_lines(Spectr& self, rec::LineFile& in) {
 }
 
 }  // namespace
+
+// Result-column code of a spectrum type code: the first code of the table
+// that equals the type (trailing blanks ignored, case significant) decides.
+std::int32_t mskip_of(std::string_view stype, bool* known) {
+  struct Code {
+    std::string_view code;
+    std::int32_t mskip;
+  };
+  static constexpr std::array<Code, 9> codes{{{"RIXS", 1},
+                                              {"XASR", 0},
+                                              {"XASL", 1},
+                                              {"XAS2", 1},
+                                              {"XMCD", 2},
+                                              {"XMLD", 2},
+                                              {"XASS", 3},
+                                              {"XD12", -1},
+                                              {"XLD", -2}}};
+  const std::string_view type = rec::trim_right(stype);
+  for (const Code& c : codes) {
+    if (type == c.code) {
+      if (known) *known = true;
+      return c.mskip;
+    }
+  }
+  if (known) *known = false;
+  return 0;
+}
 
 void init_spectr(Spectr& self, std::int32_t ecol, std::int32_t ncol, std::int32_t nmod,
                  const Vec<double>& fitpar, const std::string& fname, const std::string& stype,

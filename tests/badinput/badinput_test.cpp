@@ -1,6 +1,7 @@
 // Malformed versions of every file the program reads, run end to end on the
-// real binary: each run ends in its message and stop (exit 0) or in a
-// one-line run-time error (exit 2), never in a crash or a hang, and a best
+// real binary: each run ends in its message and stop (exit 1 after an error,
+// 0 for the two normal ends) or in a one-line run-time error (exit 2), never
+// in a crash or a hang, and a best
 // result already written to "inp_lo" survives a later failure whole.
 #include <gtest/gtest.h>
 
@@ -69,8 +70,9 @@ std::string graph(const char* eol = "\n", std::size_t pad = 0) {
 }
 
 enum class End {
-  stop,           // exit 0, "STOP " and the stop text on standard error
-  silent_stop,    // exit 0, a stop without text
+  finished,       // exit 0, "STOP all done" or "STOP all constant case done"
+  stop,           // exit 1, "STOP " and the stop text of an error
+  silent_stop,    // exit 1, a stop without text after an error message
   runtime_error,  // exit 2, one line on standard error
 };
 
@@ -79,7 +81,7 @@ struct Case {
   bool constant;  // the all-constant fit instead of the one with a free variable
   std::function<void(Sandbox&)> spoil;
   End end;
-  const char* stop_text;  // for End::stop
+  const char* stop_text;  // for End::finished and End::stop
   const char* line;       // a line the run must have written to standard output
   bool needs_no_root = false;  // unreadable files: root reads them anyway
 };
@@ -113,9 +115,9 @@ const std::string k10000(10000, 'x');
 std::vector<Case> cases() {
   return {
       // ---- the fit description "input_voxa"
-      {"input_empty", false, [](Sandbox& s) { put(s, "input_voxa", ""); }, End::stop,
+      {"input_empty", false, [](Sandbox& s) { put(s, "input_voxa", ""); }, End::finished,
        "all constant case done", "Special case: all input is constant"},
-      {"input_junk", false, [](Sandbox& s) { put(s, "input_voxa", junk(3000, 1)); }, End::stop,
+      {"input_junk", false, [](Sandbox& s) { put(s, "input_voxa", junk(3000, 1)); }, End::finished,
        "all constant case done", "Special case: all input is constant"},
       {"input_junk_in_fields", false,
        [](Sandbox& s) { put(s, "input_voxa", "spectrum " + junk(60, 2) + "\n"); }, End::stop,
@@ -127,7 +129,7 @@ std::vector<Case> cases() {
          put(s, "input_voxa", k10000 + "\n" + fit.substr(0, 35) + std::string(10000, ' ') +
                                   fit.substr(35) + "variable " + k10000 + "\n");
        },
-       End::stop, "all done", "converged function value"},
+       End::finished, "all done", "converged function value"},
       {"input_missing_spectrum_fields", false,
        [](Sandbox& s) { put(s, "input_voxa", "spectrum 2 0.0\n"); }, End::stop, "Error-file",
        "Error reading spectrum 2 0.0"},
@@ -151,14 +153,14 @@ std::vector<Case> cases() {
          put(s, "input_voxa", "spectrum 2  0.0  0.0  XASR  exp.dat\nmodel  1.0  t.inp\n"
                               "variable W1   1e300  0.5  0.1  3.0  4.0\nconstant E1   705.0\nconstant H1   1.0\n");
        },
-       End::stop, "all done", "Warning p_initial > pmax"},
+       End::finished, "all done", "Warning p_initial > pmax"},
       {"input_huge_width", false,
        [](Sandbox& s) {
          put(s, "input_voxa", "spectrum 2  1e300  0.0  XASR  exp.dat\nmodel  1.0  t.inp\n"
                               "variable W1   1.5  0.5  0.1  3.0  4.0\nconstant E1   705.0\nconstant H1   1.0\n");
        },
        End::runtime_error, nullptr, nullptr},
-      {"input_crlf", false, [](Sandbox& s) { put(s, "input_voxa", crlf(kFit)); }, End::stop, "all done",
+      {"input_crlf", false, [](Sandbox& s) { put(s, "input_voxa", crlf(kFit)); }, End::finished, "all done",
        "converged function value"},
       {"input_directory", false, [](Sandbox& s) { dir(s, "input_voxa"); }, End::runtime_error, nullptr,
        nullptr},
@@ -203,7 +205,7 @@ std::vector<Case> cases() {
        "Error", "Error model mesh of 2000043 points, more than 999999, for exp.dat"},
       {"measured_zero", false, [](Sandbox& s) { put(s, "exp.dat", "695.0 0\n695.5 0\n696.0 0\n"); },
        End::silent_stop, nullptr, "Error RMS=0 for this exp spectrum"},
-      {"measured_crlf", false, [](Sandbox& s) { put(s, "exp.dat", measured("\r\n")); }, End::stop, "all done",
+      {"measured_crlf", false, [](Sandbox& s) { put(s, "exp.dat", measured("\r\n")); }, End::finished, "all done",
        "converged function value"},
       {"measured_directory", false, [](Sandbox& s) { dir(s, "exp.dat"); }, End::stop, "Error-file",
        "Error missing file exp.dat"},
@@ -217,7 +219,7 @@ std::vector<Case> cases() {
       {"template_junk", false, [](Sandbox& s) { put(s, "t.inp", std::string("$") + junk(3000, 4)); }, End::stop, "error",
        "Error varsymbol not found: "},
       {"template_long_lines", false,
-       [](Sandbox& s) { put(s, "t.inp", "#" + k10000 + "\npeak $E1  $H1  $W1  " + k10000 + "\n"); }, End::stop,
+       [](Sandbox& s) { put(s, "t.inp", "#" + k10000 + "\npeak $E1  $H1  $W1  " + k10000 + "\n"); }, End::finished,
        "all done", "converged function value"},
       {"template_line_too_long_after_substitution", false,
        [](Sandbox& s) {
@@ -236,7 +238,7 @@ std::vector<Case> cases() {
          put(s, "t.inp", "peak $E1  $H1  $W1 \nscale $HUGE\n");
        },
        End::stop, "Error", kNoResult},
-      {"template_crlf", false, [](Sandbox& s) { put(s, "t.inp", crlf(kTemplate)); }, End::stop, "all done",
+      {"template_crlf", false, [](Sandbox& s) { put(s, "t.inp", crlf(kTemplate)); }, End::finished, "all done",
        "converged function value"},
       {"template_directory", false, [](Sandbox& s) { dir(s, "t.inp"); }, End::stop, "Error-file",
        "Error missing model file t.inp"},
@@ -252,7 +254,7 @@ std::vector<Case> cases() {
          for (const std::string& l : e2e::lines_of(model_result(41))) t += l + std::string(10000, ' ') + "\n";
          fake_model(s, t);
        },
-       End::stop, "all done", "converged function value"},
+       End::finished, "all done", "converged function value"},
       {"result_short", false, [](Sandbox& s) { fake_model(s, model_result(40)); }, End::stop, "Error",
        kBadResult},
       {"result_missing_column", true,
@@ -288,7 +290,7 @@ std::vector<Case> cases() {
          fake_model(s, t);
        },
        End::silent_stop, nullptr, "Error RMS=0 for this spectrum "},
-      {"result_crlf", false, [](Sandbox& s) { fake_model(s, model_result(41, "\r\n")); }, End::stop, "all done",
+      {"result_crlf", false, [](Sandbox& s) { fake_model(s, model_result(41, "\r\n")); }, End::finished, "all done",
        "converged function value"},
       {"result_none", false, [](Sandbox& s) { fake_model_script(s, "exit 0\n"); }, End::stop, "Error",
        kNoResult},
@@ -312,11 +314,11 @@ std::vector<Case> cases() {
        End::stop, "Error", kNoResult, true},
 
       // ---- the plotter's "graph.ps", through a fake plotting tool
-      {"graph_empty", true, [](Sandbox& s) { fake_plotter(s, ""); }, End::stop, "all constant case done",
+      {"graph_empty", true, [](Sandbox& s) { fake_plotter(s, ""); }, End::finished, "all constant case done",
        kNoSheet},
-      {"graph_junk", true, [](Sandbox& s) { fake_plotter(s, junk(3000, 6)); }, End::stop,
+      {"graph_junk", true, [](Sandbox& s) { fake_plotter(s, junk(3000, 6)); }, End::finished,
        "all constant case done", kNoSheet},
-      {"graph_long_lines", true, [](Sandbox& s) { fake_plotter(s, graph("\n", 10000)); }, End::stop,
+      {"graph_long_lines", true, [](Sandbox& s) { fake_plotter(s, graph("\n", 10000)); }, End::finished,
        "all constant case done", "mv gtmp.ps graph.ps ; gv graph.ps &"},
       {"graph_no_body_end", true,
        [](Sandbox& s) {
@@ -324,22 +326,22 @@ std::vector<Case> cases() {
          g.erase(g.find("closepath st"), 13);
          fake_plotter(s, g);
        },
-       End::stop, "all constant case done", kNoSheet},
-      {"graph_crlf", true, [](Sandbox& s) { fake_plotter(s, graph("\r\n")); }, End::stop,
+       End::finished, "all constant case done", kNoSheet},
+      {"graph_crlf", true, [](Sandbox& s) { fake_plotter(s, graph("\r\n")); }, End::finished,
        "all constant case done", "mv gtmp.ps graph.ps ; gv graph.ps &"},
-      {"graph_none", true, [](Sandbox& s) { e2e::script(s.bin() / "plt_kelvor", "exit 0\n"); }, End::stop,
+      {"graph_none", true, [](Sandbox& s) { e2e::script(s.bin() / "plt_kelvor", "exit 0\n"); }, End::finished,
        "all constant case done", kNoSheet},
       {"graph_directory", true,
        [](Sandbox& s) {
          dir(s, "graph.ps");
          e2e::script(s.bin() / "plt_kelvor", "exit 0\n");
        },
-       End::stop, "all constant case done", kNoSheet},
+       End::finished, "all constant case done", kNoSheet},
       {"graph_unreadable", true,
        [](Sandbox& s) {
          e2e::script(s.bin() / "plt_kelvor", "'" VOXA_STANDINS "/plt_kelvor' \"$@\"; chmod 000 graph.ps\n");
        },
-       End::stop, "all constant case done", kNoSheet, true},
+       End::finished, "all constant case done", kNoSheet, true},
 
       // ---- the best-result log cannot be written
       {"log_directory", false, [](Sandbox& s) { dir(s, "inp_lo"); }, End::runtime_error, nullptr, nullptr},
@@ -387,12 +389,13 @@ TEST_P(BadInput, EndsWithItsMessageNeverACrash) {
   ASSERT_EQ(o.signal, 0) << describe(o);
   const std::vector<std::string> own = own_error_lines(o.err);
   switch (c.end) {
+    case End::finished:
     case End::stop:
-      EXPECT_EQ(o.exit_status, 0) << describe(o);
+      EXPECT_EQ(o.exit_status, c.end == End::finished ? 0 : 1) << describe(o);
       EXPECT_EQ(own, std::vector<std::string>{std::string("STOP ") + c.stop_text}) << describe(o);
       break;
     case End::silent_stop:
-      EXPECT_EQ(o.exit_status, 0) << describe(o);
+      EXPECT_EQ(o.exit_status, 1) << describe(o);
       EXPECT_TRUE(own.empty()) << describe(o);
       break;
     case End::runtime_error:
@@ -430,7 +433,7 @@ TEST(BestResult, SurvivesAFailureLaterInTheFit) {
     fake_model(s, junk(500, 7), good_runs);
     const Outcome o = s.run();
     ASSERT_FALSE(o.timed_out);
-    EXPECT_EQ(o.exit_status, 0) << describe(o);
+    EXPECT_EQ(o.exit_status, 1) << describe(o);
     EXPECT_EQ(own_error_lines(o.err), std::vector<std::string>{"STOP Error"}) << describe(o);
     expect_complete_log(e2e::slurp(s / "inp_lo"), 3);
     EXPECT_FALSE(fs::exists(s / ".inp_lo.tmp"));

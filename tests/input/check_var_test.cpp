@@ -116,7 +116,7 @@ TEST_F(CheckVar, MissingTemplateStops) {
   for (const char* name : {"absent", "adir"}) {
     const Outcome o = check({"t", name, "t"});
     ASSERT_TRUE(o.ended) << name;
-    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, cat(" ", pad("t", 25), " uses   1 variables\n", "Error missing model file ",
                          pad(name, 80), "\n"));
     EXPECT_EQ(o.err, "STOP Error-file\n");

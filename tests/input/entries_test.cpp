@@ -173,7 +173,7 @@ TEST_F(Entries, BoundErrorsAreCollectedBeforeOneStop) {
     if (c.stops) {
       EXPECT_EQ(lines, c.lines + "Error condition found, stop\n") << c.numbers;
       EXPECT_EQ(o.err, "STOP Error\n");
-      EXPECT_EQ(o.status, 0);
+      EXPECT_EQ(o.status, 1);
     } else {
       EXPECT_EQ(lines, c.lines + "\n") << c.numbers;
     }
@@ -222,7 +222,7 @@ TEST_F(Entries, RepeatedSymbolsStopAfterTheTemplateCheck) {
   for (const Case& c : cases) {
     const Outcome o = parse(c.entries, "$A   $C  \n");
     ASSERT_TRUE(o.ended) << c.entries;
-    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, c.stop) << c.entries;
     EXPECT_EQ(after_check(o.out), c.lines) << c.entries;
   }

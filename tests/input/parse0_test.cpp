@@ -165,7 +165,7 @@ TEST_F(Parse0, HundredSpectraAreAcceptedAndTheNextStopsBeforeAnything) {
   // The 101st stops the run, whatever stands in the rest of the file.
   write("input_voxa", hundred + "spectrum 2 0 0 XAS a.dat\nvariable\nconstant\nmodel x y\n");
   r = run();
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kBanner + "Error: more than 100 spectra to be fitted simultaneously!\n");
   EXPECT_EQ(r.err, "STOP error\n");
 }
@@ -199,7 +199,7 @@ TEST_F(Parse0, SpectrumsIsASpectrumEntryWhoseFieldsCannotBeRead) {
   EXPECT_EQ(r.out, kBanner + "ck_ndimv    0    0    0\n" + line + "\nError reading " + line + "\n" +
                        reading("", "") + "Error missing file " + pad("", 80) + "\n");
   EXPECT_EQ(r.err, "STOP Error-file\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(Parse0, UnreadableFieldsKeepThoseOfTheEntryBefore) {

@@ -1,5 +1,5 @@
 // No fit description, however malformed, may crash the reader: every run
-// either returns, ends in a stop (status 0) or in a run-time error (status 2).
+// either returns, ends in a stop (status 1) or in a run-time error (status 2).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -28,7 +28,7 @@ class Robust : public Workdir {
     write("input_voxa", text);
     const Outcome o = call([] { voxa::parse0(); });
     if (!o.ended) return;
-    ASSERT_TRUE(o.status == 0 || o.status == 2) << text;
+    ASSERT_TRUE(o.status == 1 || o.status == 2) << text;
     if (o.status == 2) {
       EXPECT_EQ(o.err.rfind("voxa: run-time error: ", 0), 0u) << text;
       EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << text;

@@ -32,7 +32,7 @@ class ReadModel : public WorkDir {
           double rms = 0;
           voxa::file_read_model(y.data(), n, 0.5, mskip, rms, 1);
         }),
-        ::testing::ExitedWithCode(0), stop_re);
+        ::testing::ExitedWithCode(1), stop_re);
     EXPECT_EQ(slurp("console.txt"), line + "\n");
   }
 };
@@ -88,7 +88,7 @@ TEST_F(ReadModel, MissingFileStops) {
         double rms = 0;
         voxa::file_read_model(y.data(), 2, 0.5, 0, rms, 1);
       }),
-      ::testing::ExitedWithCode(0), "^STOP Error\n$");
+      ::testing::ExitedWithCode(1), "^STOP Error\n$");
   EXPECT_EQ(slurp("console.txt"), "Error opening model result spectrum\n");
 }
 

@@ -104,7 +104,7 @@ TEST_F(Wrinput, UnknownSymbolStops) {
         set_tables({}, {});
         run({"peak $XX  1.0"});
       }),
-      ::testing::ExitedWithCode(0), "^STOP error\n$");
+      ::testing::ExitedWithCode(1), "^STOP error\n$");
   EXPECT_EQ(slurp("console.txt"), "Error varsymbol not found: " + pad("peak $XX  1.0", 80) + "\n");
 }
 
@@ -114,7 +114,7 @@ TEST_F(Wrinput, MissingTemplateStopsAndCreatesNothing) {
         std::freopen("console.txt", "w", stdout);
         voxa::wrinput(pad("gone.inp", 80), 1, 2, 3, x);
       }),
-      ::testing::ExitedWithCode(0), "^STOP Error-file\n$");
+      ::testing::ExitedWithCode(1), "^STOP Error-file\n$");
   EXPECT_EQ(slurp("console.txt"), "Error missing model file " + pad("gone.inp", 80) + "\n");
   EXPECT_FALSE(fs::exists("INPUT"));
   EXPECT_FALSE(fs::exists("gone.inp"));

@@ -77,7 +77,7 @@ TEST_F(Cli, OtherArgumentsAreRefusedAndNothingIsCleared) {
 
 TEST_F(Cli, MissingFitDescriptionStopsBeforeClearing) {
   Result r = run_in(dir, "");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "VOXA_kelvor gn_straight version 231010_XQ ZJ\n\n"
             "utility to fit kelvor parameters to exp spectra\n\n"

@@ -87,7 +87,7 @@ TEST_F(FileRead, MeshFailures) {
     Mesh m;
     const Outcome o = mesh("f", m);
     ASSERT_TRUE(o.ended) << c.text;
-    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, c.out) << c.text;
     EXPECT_EQ(o.err, c.err) << c.text;
   }
@@ -160,7 +160,7 @@ TEST_F(FileRead, IntensityFailures) {
     voxa::Vec<double> y;
     const Outcome o = data("f", Mesh{1, 3, 1, 3}, c.ncol, y);
     ASSERT_TRUE(o.ended) << c.text;
-    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, c.out) << c.text;
     EXPECT_EQ(o.err, c.err) << c.text;
   }

@@ -124,7 +124,7 @@ TEST_F(InitSpectr, UnreadableModelEntryStops) {
     voxa::Spectr s;
     const Outcome o = build(s, 0, "XAS", 1, std::string(line) + "\n");
     ASSERT_TRUE(o.ended) << line;
-    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.status, 1);
     const std::string tail = cat(pad(line, 70), "\nError reading: ", pad(line, 70), "\n");
     ASSERT_GE(o.out.size(), tail.size());
     EXPECT_EQ(o.out.substr(o.out.size() - tail.size()), tail) << line;

@@ -1,0 +1,29 @@
+#pragma once
+// Where a long run stands: with standard error on a terminal and standard
+// output going elsewhere (a log file), one line on standard error, rewritten
+// in place, tells evaluations, model runs, the best value and the time
+// spent; at the end it is erased and a last line sums the run up. In every
+// other setting nothing is written and standard error is as it always was.
+#include <string_view>
+
+namespace voxa::status {
+
+// Called once when a fit starts; decides whether the line is shown.
+void start();
+
+// One evaluation of the objective ended with `value`.
+void evaluation(double value);
+
+// One model result was needed: computed by the model program, or `reused`
+// from an earlier spectrum of the same evaluation.
+void model_result(bool reused);
+
+// At the end of the run, before its last words on standard error: erases
+// the line.
+void erase();
+
+// After them, where the run ends: the last line (evaluations, model runs,
+// elapsed time).
+void summary();
+
+}  // namespace voxa::status

@@ -1,0 +1,34 @@
+// The order of the checks: the description first, then what it names.
+#include "check/check.hpp"
+
+#include "check/description.hpp"
+#include "check/entries_check.hpp"
+#include "check/files_check.hpp"
+
+namespace voxa::check {
+
+Findings check_directory() {
+  Findings f;
+  const std::optional<Description> d = read_description();
+  if (!d) {
+    f.error("input_voxa", 1,
+            "no readable fit description \"input_voxa\" in this directory; write one (see "
+            "docs/input_voxa.md) or run voxa where it is");
+    return f;
+  }
+  check_reserved_names(*d, f);
+  check_measured_files(*d, f);
+  const References refs = check_templates(*d, f);
+  check_entries(*d, refs, f);
+  f.sort();
+  return f;
+}
+
+int run_check() {
+  const Findings f = check_directory();
+  print(f, stdout);
+  std::fflush(stdout);
+  return f.errors() > 0 ? 1 : 0;
+}
+
+}  // namespace voxa::check

@@ -1,0 +1,17 @@
+#pragma once
+// `voxa --check`: examines the fit description of the working directory,
+// its measured files and templates as a run would read them, and reports
+// what would stop a run or make it fit something else than was meant.
+// Runs nothing, deletes nothing, writes no file.
+#include "check/findings.hpp"
+
+namespace voxa::check {
+
+// The findings for the working directory.
+Findings check_directory();
+
+// Prints the findings and the summary on standard output; returns the exit
+// status: 1 when there is an error, else 0.
+int run_check();
+
+}  // namespace voxa::check

@@ -1,0 +1,60 @@
+#pragma once
+// The fit description "input_voxa" as a run reads it, entry by entry with
+// the line it stands on, read without writing a line or stopping: what
+// `voxa --check` examines, and what a run looks at before it deletes
+// anything.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace voxa::check {
+
+struct ModelEntry {
+  int line = 0;
+  std::string text;       // the line as a run reads it (its first 70 characters)
+  bool read_ok = false;   // weight and template name could be read
+  double weight = 0;
+  std::string tmpl;       // 80 characters, blank-padded
+};
+
+struct SpectrumEntry {
+  int line = 0;
+  bool read_ok = false;   // all five fields could be read
+  // The fields as the run will use them: a field that cannot be read keeps
+  // the value of the spectrum entry before.
+  std::int32_t ncol = 2;
+  double r1 = 0, r2 = 0;
+  std::string stype = std::string(8, ' ');
+  std::string fname = std::string(80, ' ');
+  std::vector<ModelEntry> models;
+};
+
+struct SymbolEntry {
+  int line = 0;
+  bool read_ok = false;   // the first reading of the entry succeeded
+  std::string symbol;     // four characters, blank-padded
+};
+
+struct Description {
+  std::vector<std::string> lines;  // every line in full, line k at index k-1
+  std::vector<SpectrumEntry> spectra;
+  std::vector<SymbolEntry> variables, constants;
+  // Line of the first spectrum entry beyond the largest number of spectra a
+  // run accepts; 0 when there is none. The spectra after it are not read.
+  int too_many_spectra_line = 0;
+};
+
+// nullopt when "input_voxa" is missing or cannot be read.
+std::optional<Description> read_description(const std::string& name = "input_voxa");
+
+// The measured files and templates that the description names, with the line
+// that names each, in the order a run opens them.
+struct NamedFile {
+  int line = 0;
+  std::string name;  // without trailing blanks
+  bool measured = false;
+};
+std::vector<NamedFile> named_files(const Description& d);
+
+}  // namespace voxa::check

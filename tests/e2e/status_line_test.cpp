@@ -1,0 +1,112 @@
+// The status line: shown under a terminal when standard output goes to a
+// file, erased at the end and followed by a last line; standard output is
+// the same as without it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "badinput/small_fit.hpp"
+#include "badinput/voxa_process.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Sandbox;
+
+struct PtyRun {
+  int exit_status = -1;
+  std::string terminal;  // all that reached the terminal (standard error)
+  std::string out;       // standard output, to a file
+};
+
+// Runs the fit with standard error (and input) on a pseudo-terminal and
+// standard output to a file.
+PtyRun run_on_terminal(const Sandbox& s) {
+  const fs::path out = s.work().parent_path() / "pty_stdout.txt";
+  const std::string path = std::string(VOXA_STANDINS ":") + std::getenv("PATH");
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    if (::chdir(s.work().c_str()) != 0) ::_exit(127);
+    const int fo = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(fo, 1);
+    ::setenv("PATH", path.c_str(), 1);
+    ::execl(VOXA_BIN, "voxa", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  PtyRun r;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n > 0) {
+      r.terminal.append(buf, std::size_t(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO once the program and its children have closed the terminal
+    }
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(master);
+  if (WIFEXITED(status)) r.exit_status = WEXITSTATUS(status);
+  r.out = e2e::slurp(out);
+  return r;
+}
+
+TEST(StatusLine, ShownOnATerminalErasedAndSummedUp) {
+  Sandbox tty("status_tty"), plain("status_plain");
+  for (const Sandbox* s : {&tty, &plain}) {
+    e2e::spit(*s / "input_voxa", e2e::kFit);
+    e2e::spit(*s / "exp.dat", e2e::measured());
+    e2e::spit(*s / "t.inp", e2e::kTemplate);
+  }
+  const PtyRun r = run_on_terminal(tty);
+  const e2e::Outcome o = plain.run();
+
+  EXPECT_EQ(r.exit_status, 0) << r.terminal;
+  EXPECT_EQ(o.exit_status, 0);
+  // standard output does not change; standard error without a terminal
+  // neither
+  EXPECT_EQ(r.out, o.out);
+  EXPECT_EQ(o.err, "STOP all done\n");
+
+  // at least one status line, rewritten in place
+  const std::size_t first = r.terminal.find("\rvoxa: ");
+  ASSERT_NE(first, std::string::npos) << r.terminal;
+  long evaluations = 0, runs = 0, reused = 0;
+  char best[32] = "";
+  EXPECT_EQ(std::sscanf(r.terminal.c_str() + first,
+                        "\rvoxa: %ld evaluations, %ld model runs (%ld reused), best %31[^,],",
+                        &evaluations, &runs, &reused, best),
+            4)
+      << r.terminal;
+
+  // erased (blanks back to column 1) before the last words, then the last line
+  const std::size_t stop = r.terminal.rfind("STOP all done\r\n");
+  ASSERT_NE(stop, std::string::npos) << r.terminal;
+  const std::size_t erase = r.terminal.rfind('\r', stop - 2);
+  ASSERT_LT(erase, stop - 1);
+  EXPECT_EQ(r.terminal.substr(erase + 1, stop - 1 - (erase + 1)),
+            std::string(stop - 1 - (erase + 1), ' '));
+  const std::string last = r.terminal.substr(stop + 15);
+  int h = 0, m = 0, sec = 0, end = 0;
+  EXPECT_EQ(std::sscanf(last.c_str(),
+                        "voxa: %ld evaluations, %ld model runs (%ld results reused), %d:%d:%d elapsed\r\n%n",
+                        &evaluations, &runs, &reused, &h, &m, &sec, &end),
+            6)
+      << last;
+  EXPECT_EQ(std::size_t(end), last.size()) << last;
+  EXPECT_GT(evaluations, 10);
+  EXPECT_GT(runs, 10);
+  EXPECT_EQ(reused, 0);  // one spectrum: nothing to reuse
+}
+
+}  // namespace
