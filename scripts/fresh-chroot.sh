@@ -17,8 +17,8 @@ commands=${3:-"time make demo && time make test"}
 repo=$(cd "$(dirname "$0")" && realpath "$(git rev-parse --git-common-dir)")
 
 if [ ! -x "$dir/usr/bin/cmake" ]; then
-  debootstrap --variant=minbase --include=build-essential,cmake,git \
-    bookworm "$dir"
+  # debootstrap's own default mirror
+  debootstrap --variant=minbase --include=build-essential,cmake,git bookworm "$dir"
 fi
 
 mounted=""
