@@ -16,6 +16,7 @@
 namespace {
 
 using e2e::Outcome;
+using e2e::own_error_lines;
 using e2e::Sandbox;
 using e2e::kConstantFit;
 using e2e::kFit;
@@ -363,16 +364,6 @@ bool has_line_starting(const std::string& text, const std::string& start) {
     if (l.rfind(start, 0) == 0) return true;
   }
   return false;
-}
-
-// The lines that the program itself wrote to standard error (the shell's
-// utilities may add their own complaints).
-std::vector<std::string> own_error_lines(const std::string& err) {
-  std::vector<std::string> v;
-  for (const std::string& l : e2e::lines_of(err)) {
-    if (l.rfind("STOP ", 0) == 0 || l.rfind("voxa:", 0) == 0) v.push_back(l);
-  }
-  return v;
 }
 
 TEST_P(BadInput, EndsWithItsMessageNeverACrash) {

@@ -53,6 +53,62 @@ struct Outcome {
   double seconds = 0;
 };
 
+// Runs the real program with the arguments `args` in `dir`, standard input
+// from /dev/null, standard output and error into the files `out` and `err`,
+// and `path_prefix` then the stand-ins in front of PATH, killing its process
+// group after `limit_seconds`. `tick` is called about every 10 ms with its
+// process id while it runs; `child` runs in the new process just before the
+// program starts (to change its signal dispositions, limits or standard
+// streams).
+inline Outcome run_program(const fs::path& dir, const std::string& path_prefix, const fs::path& out,
+                           const fs::path& err, const std::vector<std::string>& args,
+                           double limit_seconds, const std::function<void(pid_t)>& tick = nullptr,
+                           const std::function<void()>& child = nullptr) {
+  const std::string path = path_prefix + VOXA_STANDINS ":" + std::getenv("PATH");
+  std::vector<char*> argv{const_cast<char*>("voxa")};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const auto t0 = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    const int fo = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int fe = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int fi = ::open("/dev/null", O_RDONLY);
+    ::dup2(fi, 0);
+    ::dup2(fo, 1);
+    ::dup2(fe, 2);
+    ::setenv("PATH", path.c_str(), 1);
+    if (child) child();
+    ::execv(VOXA_BIN, argv.data());
+    ::_exit(127);
+  }
+  Outcome o;
+  int status = 0;
+  for (;;) {
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) break;
+    o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (o.seconds > limit_seconds) {
+      o.timed_out = true;
+      ::kill(-pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      break;
+    }
+    if (tick) tick(pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (!o.timed_out) {
+    if (WIFEXITED(status)) o.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
+  }
+  o.out = slurp(out);
+  o.err = slurp(err);
+  return o;
+}
+
 // A fresh folder for one test: `work` is the program's working directory,
 // `bin` holds the test's fake programs (first on PATH), the captured output
 // lies beside them.
@@ -78,62 +134,29 @@ class Sandbox {
   fs::path bin() const { return root_ / "bin"; }
   fs::path operator/(const std::string& name) const { return root_ / "work" / name; }
 
-  // Runs the program with the arguments `args`; `tick` is called about
-  // every 10 ms with its process id while it runs. `child` runs in the new
-  // process just before the program starts (to change its signal
-  // dispositions, limits or standard streams).
+  // Runs the program with the arguments `args` in the work folder, with
+  // this sandbox's own programs and then the stand-ins on PATH; `tick` and
+  // `child` as for run_program.
   Outcome run(double limit_seconds = 120, const std::function<void(pid_t)>& tick = nullptr,
               const std::vector<std::string>& args = {},
               const std::function<void()>& child = nullptr) const {
-    const fs::path out = root_ / "stdout.txt", err = root_ / "stderr.txt";
-    const std::string path = bin().string() + ":" VOXA_STANDINS ":" + std::getenv("PATH");
-    std::vector<char*> argv{const_cast<char*>("voxa")};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const auto t0 = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::setpgid(0, 0);
-      if (::chdir(work().c_str()) != 0) ::_exit(127);
-      const int fo = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int fe = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int fi = ::open("/dev/null", O_RDONLY);
-      ::dup2(fi, 0);
-      ::dup2(fo, 1);
-      ::dup2(fe, 2);
-      ::setenv("PATH", path.c_str(), 1);
-      if (child) child();
-      ::execv(VOXA_BIN, argv.data());
-      ::_exit(127);
-    }
-    Outcome o;
-    int status = 0;
-    for (;;) {
-      const pid_t r = ::waitpid(pid, &status, WNOHANG);
-      if (r == pid) break;
-      o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      if (o.seconds > limit_seconds) {
-        o.timed_out = true;
-        ::kill(-pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        break;
-      }
-      if (tick) tick(pid);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (!o.timed_out) {
-      if (WIFEXITED(status)) o.exit_status = WEXITSTATUS(status);
-      if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
-    }
-    o.out = slurp(out);
-    o.err = slurp(err);
-    return o;
+    return run_program(work(), bin().string() + ":", root_ / "stdout.txt", root_ / "stderr.txt",
+                       args, limit_seconds, tick, child);
   }
 
  private:
   fs::path root_;
 };
+
+// The lines that the program itself wrote to standard error (the shell's
+// utilities may add their own complaints).
+inline std::vector<std::string> own_error_lines(const std::string& err) {
+  std::vector<std::string> v;
+  for (const std::string& l : lines_of(err)) {
+    if (l.rfind("STOP ", 0) == 0 || l.rfind("voxa:", 0) == 0) v.push_back(l);
+  }
+  return v;
+}
 
 // Whether a process is still alive (a zombie counts as gone).
 inline bool process_alive(pid_t pid) {

@@ -18,6 +18,7 @@
 namespace {
 
 using e2e::Outcome;
+using e2e::own_error_lines;
 using e2e::Sandbox;
 namespace fs = std::filesystem;
 
@@ -32,15 +33,6 @@ bool has_line(const std::string& text, const std::string& line) {
     if (l == line) return true;
   }
   return false;
-}
-
-// The lines that the program itself wrote to standard error.
-std::vector<std::string> own_error_lines(const std::string& err) {
-  std::vector<std::string> v;
-  for (const std::string& l : e2e::lines_of(err)) {
-    if (l.rfind("STOP ", 0) == 0 || l.rfind("voxa:", 0) == 0) v.push_back(l);
-  }
-  return v;
 }
 
 // The all-constant fit with another template name.
