@@ -3,22 +3,19 @@
 // example.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <set>
 
-#include "evalsupport/workdir.hpp"
+#include "support/workdir.hpp"
 
 namespace {
 
-using namespace evaltest;
+using namespace voxa_test;
 
-const fs::path kData = fs::path(VOXA_SOURCE_DIR) / "tests/evaluation/data";
+const fs::path kData = fs::path(VOXA_SOURCE_DIR) / "tests/e2e/data";
 const fs::path kExample = fs::path(VOXA_SOURCE_DIR) / "examples/constant";
-
-struct Outcome {
-  int status;
-  std::string out, err;
-};
 
 class EndToEnd : public WorkDir {
  protected:
@@ -27,17 +24,8 @@ class EndToEnd : public WorkDir {
   }
   // Runs voxa here; a kelvor wrapper first on PATH counts the model runs.
   Outcome run() {
-    fs::create_directory("wrap");
-    spit("wrap/kelvor", "#!/bin/sh\necho run >> kelvor_runs\nexec '" VOXA_STANDINS "/kelvor'\n");
-    fs::permissions("wrap/kelvor", fs::perms::owner_all);
-    std::string cmd = "PATH='";
-    cmd += (dir_ / "wrap").string() + ":" VOXA_STANDINS ":'\"$PATH\" '" VOXA_BIN "'";
-    cmd += " > stdout.txt 2> stderr.txt";
-    const int rc = std::system(cmd.c_str());
-    Outcome r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp("stdout.txt"), slurp("stderr.txt")};
-    fs::remove("stdout.txt");
-    fs::remove("stderr.txt");
-    return r;
+    script(bin() / "kelvor", "echo run >> kelvor_runs\nexec '" VOXA_STANDINS "/kelvor'\n");
+    return WorkDir::run();
   }
   static std::set<std::string> kept_results() {
     std::set<std::string> names;
@@ -56,7 +44,7 @@ TEST_F(EndToEnd, SeveralSpectraThroughTheModelProgram) {
   copy_in(data, {"input_voxa", "tmpl_a.inp", "tmpl_b.inp", "s1.dat", "s2.dat", "s3.dat"});
   spit("t_1411stale", "from an earlier run\n");
   const Outcome r = run();
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.err, "STOP all constant case done\n");
   EXPECT_EQ(r.out, slurp(data / "expected/stdout.txt"));
   EXPECT_TRUE(fs::exists("graph.ps"));
@@ -82,7 +70,7 @@ TEST_F(EndToEnd, SeveralSpectraThroughTheModelProgram) {
 TEST_F(EndToEnd, AllConstantExample) {
   copy_in(kExample, {"input_voxa", "fe_l3.tmpl", "fe_xas.dat", "fe_xmcd.dat"});
   const Outcome r = run();
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.err, "STOP all constant case done\n");
   EXPECT_EQ(r.out, slurp(kData / "constant_stdout.txt"));
   EXPECT_TRUE(fs::exists("graph.ps"));

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace e2e {
+namespace voxa_test {
 
 // A small valid fit: one measured spectrum, one template, one free variable
 // (the line width) and two constants.
@@ -37,4 +37,4 @@ inline std::string measured(const char* eol = "\n") {
   return s;
 }
 
-}  // namespace e2e
+}  // namespace voxa_test

@@ -22,6 +22,7 @@
 #include "base/files.hpp"
 #include "base/listread.hpp"
 #include "support/as_program.hpp"
+#include "support/workdir.hpp"
 
 namespace rec = voxa::rec;
 using rec::Status;
@@ -203,14 +204,12 @@ TEST(ListRead, ReadListReportsTheFirstFailure) {
   EXPECT_EQ(n, 4);
 }
 
-// Files written for one test and removed after it.
-class ListReadFile : public ::testing::Test {
+// Files written into the test's own folder, removed with it.
+class ListReadFile : public voxa_test::WorkDir {
  protected:
   std::string path(const std::string& text) {
-    const auto p = std::filesystem::temp_directory_path() /
-                   ("voxa_rec_" + std::to_string(::getpid()) + "_" + std::to_string(n_++));
-    std::ofstream(p, std::ios::binary) << text;
-    made_.push_back(p);
+    const auto p = dir / ("list_" + std::to_string(n_++));
+    voxa_test::spit(p, text);
     return p.string();
   }
   rec::LineFile open(const std::string& text) {
@@ -218,12 +217,8 @@ class ListReadFile : public ::testing::Test {
     EXPECT_TRUE(f.has_value());
     return std::move(*f);
   }
-  void TearDown() override {
-    for (const auto& p : made_) std::filesystem::remove(p);
-  }
 
  private:
-  std::vector<std::filesystem::path> made_;
   int n_ = 0;
 };
 

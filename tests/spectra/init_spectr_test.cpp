@@ -7,22 +7,22 @@
 #include <vector>
 
 #include "base/files.hpp"
-#include "input/workdir.hpp"
+#include "input/fit_files.hpp"
 #include "spectra/init_spectr.hpp"
 
 namespace voxa_test {
 namespace {
 
-class InitSpectr : public Workdir {
+class InitSpectr : public FitDir {
  protected:
   void SetUp() override {
-    Workdir::SetUp();
+    FitDir::SetUp();
     std::vector<double> y(100, 1.0);
     write_spectrum("m.dat", 400.0, 0.25, y);
   }
   // Builds the record from measured file m.dat with the given entry fields;
   // `block` holds the lines of the fit description after the entry line.
-  Outcome build(voxa::Spectr& s, double width, const std::string& stype, std::int32_t nmod,
+  CallOutcome build(voxa::Spectr& s, double width, const std::string& stype, std::int32_t nmod,
                 const std::string& block = "") {
     write("block", block);
     return call([&] {
@@ -65,7 +65,7 @@ TEST_F(InitSpectr, ModelMeshMargin) {
   EXPECT_EQ(s.mhi, 108);
 
   // A width that puts the model mesh beyond any memory ends the run.
-  const Outcome o = build(s, 1e300, "XAS", 0);
+  const CallOutcome o = build(s, 1e300, "XAS", 0);
   ASSERT_TRUE(o.ended);
   EXPECT_EQ(o.status, 2);
 }
@@ -84,7 +84,7 @@ TEST_F(InitSpectr, ResultColumnCodeAndConsoleLines) {
     EXPECT_EQ(s.mskip, c.mskip) << c.stype;
   }
   voxa::Spectr s;
-  Outcome o = build(s, 0, "XASL", 0);
+  CallOutcome o = build(s, 0, "XASL", 0);
   EXPECT_EQ(o.out, cat(" Reading ", pad("m.dat", 80), "XASL     ,finding it has e1,e2,de,nt:\n",
                        "  400.000  424.750    0.250  100  ", pad("m.dat", 80), "\n",
                        "  mskip = 1 for XASL    \n",
@@ -97,7 +97,7 @@ TEST_F(InitSpectr, ResultColumnCodeAndConsoleLines) {
 
 TEST_F(InitSpectr, ModelEntries) {
   voxa::Spectr s;
-  Outcome o = build(s, 0, "XAS", 2, "model 0.5 tmplA\nmodel 2,'b c'\nmodel 9 not read\n");
+  CallOutcome o = build(s, 0, "XAS", 2, "model 0.5 tmplA\nmodel 2,'b c'\nmodel 9 not read\n");
   ASSERT_FALSE(o.ended);
   ASSERT_EQ(s.nmod, 2);
   EXPECT_EQ(s.tmpl(1), pad("tmplA", 80));
@@ -122,7 +122,7 @@ TEST_F(InitSpectr, ModelEntries) {
 TEST_F(InitSpectr, UnreadableModelEntryStops) {
   for (const char* line : {"model 0.5", "models 1 tmplA", "model x tmplA", "model"}) {
     voxa::Spectr s;
-    const Outcome o = build(s, 0, "XAS", 1, std::string(line) + "\n");
+    const CallOutcome o = build(s, 0, "XAS", 1, std::string(line) + "\n");
     ASSERT_TRUE(o.ended) << line;
     EXPECT_EQ(o.status, 1);
     const std::string tail = cat(pad(line, 70), "\nError reading: ", pad(line, 70), "\n");
@@ -134,7 +134,7 @@ TEST_F(InitSpectr, UnreadableModelEntryStops) {
 
 TEST_F(InitSpectr, FitDescriptionEndingInsideTheModelBlock) {
   voxa::Spectr s;
-  const Outcome o = build(s, 0, "XAS", 2, "model 1 a\n");
+  const CallOutcome o = build(s, 0, "XAS", 2, "model 1 a\n");
   ASSERT_TRUE(o.ended);
   EXPECT_EQ(o.status, 2);
   EXPECT_NE(o.err.find("block"), std::string::npos) << o.err;

@@ -1,14 +1,14 @@
 // voxa runs every command as /bin/sh -c "command" through posix_spawn. This
 // test program defines posix_spawn itself, so voxa's calls come here: the
 // command is recorded and the C library's posix_spawn then runs it.
-#include "evaluation/command_log.hpp"
+#include "support/command_log.hpp"
 
 #include <dlfcn.h>
 #include <spawn.h>
 
 #include <cstring>
 
-namespace evaltest {
+namespace voxa_test {
 
 namespace {
 
@@ -23,7 +23,7 @@ CommandLog::~CommandLog() {
 }
 const std::vector<std::string>& CommandLog::commands() const { return *active; }
 
-}  // namespace evaltest
+}  // namespace voxa_test
 
 extern "C" int posix_spawn(pid_t* pid, const char* path,
                            const posix_spawn_file_actions_t* actions,
@@ -32,9 +32,9 @@ extern "C" int posix_spawn(pid_t* pid, const char* path,
   using Spawn = int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*,
                         const posix_spawnattr_t*, char* const[], char* const[]);
   static const Spawn real = reinterpret_cast<Spawn>(::dlsym(RTLD_NEXT, "posix_spawn"));
-  if (evaltest::active != nullptr && argv[0] != nullptr && argv[1] != nullptr &&
+  if (voxa_test::active != nullptr && argv[0] != nullptr && argv[1] != nullptr &&
       std::strcmp(argv[1], "-c") == 0 && argv[2] != nullptr) {
-    evaltest::active->push_back(argv[2]);
+    voxa_test::active->push_back(argv[2]);
   }
   return real(pid, path, actions, attr, argv, envp);
 }

@@ -17,7 +17,7 @@ namespace rec = voxa::rec;
 
 namespace {
 
-const std::string kData = std::string(VOXA_SOURCE_DIR) + "/tests/records/data/";
+const std::string kData = std::string(VOXA_SOURCE_DIR) + "/tests/base/data/";
 
 std::vector<std::string> lines_of(const std::string& name) {
   std::ifstream f(kData + name);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace evaltest {
+namespace voxa_test {
 
 class CommandLog {
  public:
@@ -16,4 +16,4 @@ class CommandLog {
   const std::vector<std::string>& commands() const;
 };
 
-}  // namespace evaltest
+}  // namespace voxa_test

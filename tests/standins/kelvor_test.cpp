@@ -5,11 +5,11 @@
 #include <cmath>
 #include <sstream>
 
-#include "evalsupport/workdir.hpp"
+#include "support/workdir.hpp"
 
 namespace {
 
-using namespace evaltest;
+using namespace voxa_test;
 
 class Kelvor : public WorkDir {
  protected:

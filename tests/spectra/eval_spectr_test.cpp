@@ -7,14 +7,15 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "evalsupport/workdir.hpp"
-#include "evaluation/command_log.hpp"
 #include "optimise/afun.hpp"
 #include "spectra/eval_spectr.hpp"
+#include "support/command_log.hpp"
+#include "support/fit_tables.hpp"
+#include "support/workdir.hpp"
 
 namespace {
 
-using namespace evaltest;
+using namespace voxa_test;
 using voxa::Spectr;
 using voxa::Vec;
 
@@ -38,24 +39,16 @@ class EvalCycle : public WorkDir {
  protected:
   void SetUp() override {
     WorkDir::SetUp();
-    fs::create_directory("bin");
-    spit("bin/kelvor",
-         "#!/bin/sh\n"
+    script(bin() / "kelvor",
          "cp INPUT INPUT.seen\n"
          "printf '700 3 1 1 1 1\\n700.25 4 1 1 1 1\\n' > spect_out\n"
          "echo fake kelvor\n");
-    fs::permissions("bin/kelvor", fs::perms::owner_all);
-    old_path_ = std::getenv("PATH");
-    ::setenv("PATH", ((dir_ / "bin").string() + ":" VOXA_STANDINS ":" + old_path_).c_str(), 1);
+    path_first({bin(), VOXA_STANDINS});
     set_tables({}, {});
     voxa::reset_afun_state();
     // earlier spectra on the same model mesh, whose archives may be reused
     voxa::sd.nspec = 100;
     voxa::sd.spect = Vec<Spectr>(100, spectrum({}));
-  }
-  void TearDown() override {
-    ::setenv("PATH", old_path_.c_str(), 1);
-    WorkDir::TearDown();
   }
   // Two measured points equal to the fake model's result at unit size.
   static Spectr spectrum(std::vector<std::string> tmpls) {
@@ -93,7 +86,6 @@ class EvalCycle : public WorkDir {
   }
   std::vector<std::string> commands;
   std::string console;
-  std::string old_path_;
 };
 
 TEST_F(EvalCycle, ReferenceEvaluationRunsTheModel) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "input/workdir.hpp"
+#include "input/fit_files.hpp"
 #include "spectra/file_read.hpp"
 
 namespace voxa_test {
@@ -17,12 +17,12 @@ struct Mesh {
   std::int32_t nt = 0;
 };
 
-class FileRead : public Workdir {
+class FileRead : public FitDir {
  protected:
-  Outcome mesh(const std::string& name, Mesh& m) {
+  CallOutcome mesh(const std::string& name, Mesh& m) {
     return call([&] { voxa::file_read_err(pad(name, 80), 1, m.e1, m.e2, m.de, m.nt); });
   }
-  Outcome data(const std::string& name, const Mesh& m, std::int32_t ncol, voxa::Vec<double>& y) {
+  CallOutcome data(const std::string& name, const Mesh& m, std::int32_t ncol, voxa::Vec<double>& y) {
     y = voxa::Vec<double>(m.nt);
     return call([&] { voxa::file_read_dat(y, m.nt, m.de, m.e1, pad(name, 80), ncol); });
   }
@@ -34,7 +34,7 @@ class FileRead : public Workdir {
 TEST_F(FileRead, MeshOfTheEnergyColumn) {
   write("two", "700 3\n700.25 4\n");
   Mesh m;
-  Outcome o = mesh("two", m);
+  CallOutcome o = mesh("two", m);
   ASSERT_FALSE(o.ended) << o.out;
   EXPECT_EQ(m.nt, 2);
   EXPECT_EQ(m.e1, 700.0);
@@ -85,7 +85,7 @@ TEST_F(FileRead, MeshFailures) {
   for (const Case& c : cases) {
     write("f", c.text);
     Mesh m;
-    const Outcome o = mesh("f", m);
+    const CallOutcome o = mesh("f", m);
     ASSERT_TRUE(o.ended) << c.text;
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, c.out) << c.text;
@@ -97,17 +97,17 @@ TEST_F(FileRead, MissingOrEmptyFile) {
   fs::create_directory(dir / "adir");
   Mesh m;
   for (const char* name : {"absent", "adir"}) {
-    const Outcome o = mesh(name, m);
+    const CallOutcome o = mesh(name, m);
     ASSERT_TRUE(o.ended);
     EXPECT_EQ(o.out, cat("Error missing file ", pad(name, 80), "\n"));
     EXPECT_EQ(o.err, "STOP Error-file\n");
     voxa::Vec<double> y;
-    const Outcome d = call([&] { voxa::file_read_dat(y, 0, 1.0, 0.0, pad(name, 80), 2); });
+    const CallOutcome d = call([&] { voxa::file_read_dat(y, 0, 1.0, 0.0, pad(name, 80), 2); });
     EXPECT_EQ(d.out, o.out);
     EXPECT_EQ(d.err, o.err);
   }
   write("empty", "");
-  const Outcome o = mesh("empty", m);
+  const CallOutcome o = mesh("empty", m);
   ASSERT_TRUE(o.ended);
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.out, "");
@@ -118,7 +118,7 @@ TEST_F(FileRead, IntensitiesScaledToUnitRms) {
   write("f", "700.00 3\n700.25 4\n");
   Mesh m{700.0, 700.25, 0.25, 2};
   voxa::Vec<double> y;
-  Outcome o = data("f", m, 2, y);
+  CallOutcome o = data("f", m, 2, y);
   ASSERT_FALSE(o.ended);
   EXPECT_EQ(o.out, cat("  RMS  2.5000E+00  multiplier  4.0000E-01  ", pad("f", 80), "\n"));
   EXPECT_DOUBLE_EQ(y(1), 1.2);
@@ -158,7 +158,7 @@ TEST_F(FileRead, IntensityFailures) {
   for (const Case& c : cases) {
     write("f", c.text);
     voxa::Vec<double> y;
-    const Outcome o = data("f", Mesh{1, 3, 1, 3}, c.ncol, y);
+    const CallOutcome o = data("f", Mesh{1, 3, 1, 3}, c.ncol, y);
     ASSERT_TRUE(o.ended) << c.text;
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, c.out) << c.text;

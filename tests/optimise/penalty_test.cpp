@@ -1,12 +1,13 @@
 // The bound penalty: soft zones, hard bounds, equal bounds and the lines.
 #include <gtest/gtest.h>
 
-#include "evalsupport/workdir.hpp"
 #include "optimise/penalty.hpp"
+#include "support/fit_tables.hpp"
+#include "support/workdir.hpp"
 
 namespace {
 
-using namespace evaltest;
+using namespace voxa_test;
 using voxa::vd;
 
 struct Bounds {

@@ -4,14 +4,15 @@
 
 #include <cstdlib>
 
-#include "evalsupport/workdir.hpp"
-#include "evaluation/command_log.hpp"
 #include "optimise/afun.hpp"
+#include "support/command_log.hpp"
+#include "support/fit_tables.hpp"
+#include "support/workdir.hpp"
 #include "tables/spectr.hpp"
 
 namespace {
 
-using namespace evaltest;
+using namespace voxa_test;
 using voxa::vd;
 
 // The line of a reporting evaluation's plot sheet (of no spectrum here).
@@ -24,8 +25,7 @@ class Afun : public WorkDir {
     // The plot sheet of a reporting evaluation reads the fit description
     // and starts the viewer.
     spit("input_voxa", "");
-    old_path_ = std::getenv("PATH");
-    ::setenv("PATH", (VOXA_STANDINS ":" + old_path_).c_str(), 1);
+    path_first({VOXA_STANDINS});
     voxa::reset_afun_state();
     voxa::sd = voxa::SpectrData{};
     // One constant and one free variable, in that order in the list; a soft
@@ -37,11 +37,6 @@ class Afun : public WorkDir {
     vd.pmax(1) = 200;
     vd.pmaxb(1) = 201;
   }
-  void TearDown() override {
-    ::setenv("PATH", old_path_.c_str(), 1);
-    WorkDir::TearDown();
-  }
-  std::string old_path_;
   double eval(double x, int iprint, std::string* console = nullptr) {
     double value = 0;
     std::vector<double> p{x};

@@ -9,20 +9,17 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "base/interrupt.hpp"
 #include "base/shell.hpp"
 #include "support/as_program.hpp"
+#include "support/process.hpp"
 
 namespace {
 
-struct Outcome {
-  int status;
-  double seconds;
-  std::string out;
-};
+using voxa_test::Outcome;
+using voxa_test::slurp;
 
 // Runs `command` through the shell runner in a child process whose standard
 // output goes to a file, sends `signo` to it (or, with to_group, to the
@@ -45,11 +42,13 @@ Outcome interrupt_command(const std::string& command, int signo) {
   int status = 0;
   waitpid(pid, &status, 0);
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  std::ifstream f(path);
-  std::string out((std::istreambuf_iterator<char>(f)), {});
+  Outcome o;
+  o.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  o.seconds = secs;
+  o.out = slurp(path);
   close(fd);
   unlink(path);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, secs, out};
+  return o;
 }
 
 TEST(Interrupt, SignalToVoxaEndsTheRunningCommandAtOnce) {
@@ -58,7 +57,7 @@ TEST(Interrupt, SignalToVoxaEndsTheRunningCommandAtOnce) {
     // sleeping program is a grandchild that must be ended as well
     const std::string marker = "/tmp/voxa_interrupt_marker_" + std::to_string(getpid());
     Outcome o = interrupt_command("sleep 20 > /dev/null; touch " + marker, signo);
-    EXPECT_EQ(o.status, 130) << signo;
+    EXPECT_EQ(o.exit_status, 130) << signo;
     EXPECT_LT(o.seconds, 5.0) << signo;
     EXPECT_EQ(o.out, "Interrupted: best result so far is in inp_lo\n") << signo;
     usleep(200'000);
@@ -80,8 +79,7 @@ TEST(Interrupt, CommandEndedByCtrlCStopsTheRun) {
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  std::ifstream f(path);
-  std::string out((std::istreambuf_iterator<char>(f)), {});
+  const std::string out = slurp(path);
   close(fd);
   unlink(path);
   EXPECT_TRUE(WIFEXITED(status));

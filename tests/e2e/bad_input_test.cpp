@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "badinput/small_fit.hpp"
-#include "badinput/voxa_process.hpp"
+#include "e2e/small_fit.hpp"
+#include "support/workdir.hpp"
 
 namespace {
 
-using e2e::Outcome;
-using e2e::own_error_lines;
-using e2e::Sandbox;
-using e2e::kConstantFit;
-using e2e::kFit;
-using e2e::kTemplate;
-using e2e::measured;
+using voxa_test::Outcome;
+using voxa_test::own_error_lines;
+using voxa_test::Sandbox;
+using voxa_test::kConstantFit;
+using voxa_test::kFit;
+using voxa_test::kTemplate;
+using voxa_test::measured;
 namespace fs = std::filesystem;
 
 std::string junk(std::size_t n, unsigned seed) {
@@ -89,19 +89,19 @@ struct Case {
 
 // Fake programs put before the stand-ins on PATH.
 void fake_model(Sandbox& s, const std::string& result_file, int good_runs = 0, const char* extra = "") {
-  e2e::spit(s.bin() / "bad_result", result_file);
-  e2e::script(s.bin() / "kelvor",
+  voxa_test::spit(s.bin() / "bad_result", result_file);
+  voxa_test::script(s.bin() / "kelvor",
               "n=$(cat .model_runs 2>/dev/null || echo 0); n=$((n + 1)); echo $n > .model_runs\n"
               "if [ $n -le " + std::to_string(good_runs) + " ]; then exec '" VOXA_STANDINS "/kelvor'; fi\n"
               "cp '" + (s.bin() / "bad_result").string() + "' spect_out\n" + extra);
 }
-void fake_model_script(Sandbox& s, const std::string& body) { e2e::script(s.bin() / "kelvor", body); }
+void fake_model_script(Sandbox& s, const std::string& body) { voxa_test::script(s.bin() / "kelvor", body); }
 void fake_plotter(Sandbox& s, const std::string& sheet) {
-  e2e::spit(s.bin() / "bad_graph", sheet);
-  e2e::script(s.bin() / "plt_kelvor", "cp '" + (s.bin() / "bad_graph").string() + "' graph.ps\n");
+  voxa_test::spit(s.bin() / "bad_graph", sheet);
+  voxa_test::script(s.bin() / "plt_kelvor", "cp '" + (s.bin() / "bad_graph").string() + "' graph.ps\n");
 }
 void unreadable(const fs::path& p) { fs::permissions(p, fs::perms::none); }
-void put(Sandbox& s, const char* name, const std::string& text) { e2e::spit(s / name, text); }
+void put(Sandbox& s, const char* name, const std::string& text) { voxa_test::spit(s / name, text); }
 void dir(Sandbox& s, const char* name) {
   fs::remove_all(s / name);
   fs::create_directories(s / name);
@@ -252,7 +252,7 @@ std::vector<Case> cases() {
       {"result_long_lines", false,
        [](Sandbox& s) {
          std::string t;
-         for (const std::string& l : e2e::lines_of(model_result(41))) t += l + std::string(10000, ' ') + "\n";
+         for (const std::string& l : voxa_test::lines_of(model_result(41))) t += l + std::string(10000, ' ') + "\n";
          fake_model(s, t);
        },
        End::finished, "all done", "converged function value"},
@@ -330,17 +330,17 @@ std::vector<Case> cases() {
        End::finished, "all constant case done", kNoSheet},
       {"graph_crlf", true, [](Sandbox& s) { fake_plotter(s, graph("\r\n")); }, End::finished,
        "all constant case done", "mv gtmp.ps graph.ps ; gv graph.ps &"},
-      {"graph_none", true, [](Sandbox& s) { e2e::script(s.bin() / "plt_kelvor", "exit 0\n"); }, End::finished,
+      {"graph_none", true, [](Sandbox& s) { voxa_test::script(s.bin() / "plt_kelvor", "exit 0\n"); }, End::finished,
        "all constant case done", kNoSheet},
       {"graph_directory", true,
        [](Sandbox& s) {
          dir(s, "graph.ps");
-         e2e::script(s.bin() / "plt_kelvor", "exit 0\n");
+         voxa_test::script(s.bin() / "plt_kelvor", "exit 0\n");
        },
        End::finished, "all constant case done", kNoSheet},
       {"graph_unreadable", true,
        [](Sandbox& s) {
-         e2e::script(s.bin() / "plt_kelvor", "'" VOXA_STANDINS "/plt_kelvor' \"$@\"; chmod 000 graph.ps\n");
+         voxa_test::script(s.bin() / "plt_kelvor", "'" VOXA_STANDINS "/plt_kelvor' \"$@\"; chmod 000 graph.ps\n");
        },
        End::finished, "all constant case done", kNoSheet, true},
 
@@ -360,7 +360,7 @@ std::string describe(const Outcome& o) {
 }
 
 bool has_line_starting(const std::string& text, const std::string& start) {
-  for (const std::string& l : e2e::lines_of(text)) {
+  for (const std::string& l : voxa_test::lines_of(text)) {
     if (l.rfind(start, 0) == 0) return true;
   }
   return false;
@@ -370,9 +370,9 @@ TEST_P(BadInput, EndsWithItsMessageNeverACrash) {
   const Case& c = GetParam();
   if (c.needs_no_root && ::geteuid() == 0) GTEST_SKIP() << "root reads unreadable files";
   Sandbox s(std::string("bad_") + c.name);
-  e2e::spit(s / "input_voxa", c.constant ? kConstantFit : kFit);
-  e2e::spit(s / "exp.dat", measured());
-  e2e::spit(s / "t.inp", kTemplate);
+  voxa_test::spit(s / "input_voxa", c.constant ? kConstantFit : kFit);
+  voxa_test::spit(s / "exp.dat", measured());
+  voxa_test::spit(s / "t.inp", kTemplate);
   c.spoil(s);
 
   const Outcome o = s.run();
@@ -407,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::ValuesIn(cases()),
 // combined list, the empty line, the two-line value table and the two-line
 // symbol table.
 void expect_complete_log(const std::string& log, std::size_t entries) {
-  const std::vector<std::string> l = e2e::lines_of(log);
+  const std::vector<std::string> l = voxa_test::lines_of(log);
   ASSERT_EQ(l.size(), entries + 6) << log;
   EXPECT_EQ(l[0].rfind("# yfun = ", 0), 0u) << log;
   EXPECT_EQ(log.back(), '\n');
@@ -418,15 +418,15 @@ void expect_complete_log(const std::string& log, std::size_t entries) {
 TEST(BestResult, SurvivesAFailureLaterInTheFit) {
   for (int good_runs : {1, 2, 3}) {
     Sandbox s("keep_log_" + std::to_string(good_runs));
-    e2e::spit(s / "input_voxa", kFit);
-    e2e::spit(s / "exp.dat", measured());
-    e2e::spit(s / "t.inp", kTemplate);
+    voxa_test::spit(s / "input_voxa", kFit);
+    voxa_test::spit(s / "exp.dat", measured());
+    voxa_test::spit(s / "t.inp", kTemplate);
     fake_model(s, junk(500, 7), good_runs);
     const Outcome o = s.run();
     ASSERT_FALSE(o.timed_out);
     EXPECT_EQ(o.exit_status, 1) << describe(o);
     EXPECT_EQ(own_error_lines(o.err), std::vector<std::string>{"STOP Error"}) << describe(o);
-    expect_complete_log(e2e::slurp(s / "inp_lo"), 3);
+    expect_complete_log(voxa_test::slurp(s / "inp_lo"), 3);
     EXPECT_FALSE(fs::exists(s / ".inp_lo.tmp"));
   }
 }

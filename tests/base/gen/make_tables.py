@@ -2,7 +2,7 @@
 """Writes the expected-output tables of the record writer with the Fortran
 compiler's own formatted output under ROUND='COMPATIBLE'.
 
-    python3 tests/records/gen/make_tables.py      (needs gfortran)
+    python3 tests/base/gen/make_tables.py      (needs gfortran)
 
 Produces, next to this folder:
   data/numbers.txt   one number under one edit descriptor per line

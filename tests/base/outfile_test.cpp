@@ -2,7 +2,6 @@
 // open: the end that is under way is the one reported, and a file that
 // must never be seen half-written keeps its earlier text.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,26 +10,17 @@
 
 #include "base/files.hpp"
 #include "base/stop.hpp"
+#include "support/workdir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace rec = voxa::rec;
 
-class OutFileEnd : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("voxa_outfile_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    back_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(back_);
-    fs::remove_all(dir_);
-  }
+using voxa_test::slurp;
 
+class OutFileEnd : public voxa_test::WorkDir {
+ protected:
   // Runs `body`, which must end the run; returns the end with what went to
   // standard error.
   static voxa::RunEnd ended(const std::function<void()>& body) {
@@ -45,13 +35,6 @@ class OutFileEnd : public ::testing::Test {
     EXPECT_EQ(err, end.text);
     return end;
   }
-
-  static std::string slurp(const char* name) {
-    std::ifstream f(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-  }
-
-  fs::path dir_, back_;
 };
 
 // A file whose text cannot be written out is reported once, by the flush

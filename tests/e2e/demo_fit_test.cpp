@@ -2,7 +2,6 @@
 // variable is recovered from the noisy measured spectra, and the console,
 // the log, the fitted spectra and the summary sheet agree with one another.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -14,23 +13,13 @@
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
+#include "support/process.hpp"
 
 namespace {
 
+using namespace voxa_test;
+
 const fs::path kDemo = fs::path(VOXA_SOURCE_DIR) / "examples" / "demo";
-
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> v;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
-}
 
 std::map<std::string, double> true_values() {
   std::map<std::string, double> m;
@@ -55,10 +44,7 @@ FitRun run_demo() {
   fs::create_directories(r.dir);
   for (const char* f : {"input_voxa", "l3_lines.tmpl", "l3_edge.tmpl", "l3_xas.dat", "l3_xmcd.dat"})
     fs::copy_file(kDemo / f, r.dir / f);
-  const std::string cmd = "cd '" + r.dir.string() + "' && PATH='" VOXA_STANDINS "':\"$PATH\" '" VOXA_BIN
-                          "' > stdout.txt 2> stderr.txt";
-  const int rc = std::system(cmd.c_str());
-  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  r.status = run_program(r.dir, "", r.dir / "stdout.txt", r.dir / "stderr.txt", {}, 600).exit_status;
   return r;
 }
 

@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "base/shell.hpp"
-#include "evalsupport/workdir.hpp"
 #include "spectra/archive.hpp"
+#include "support/workdir.hpp"
 
 namespace {
 
-using evaltest::pad;
+using voxa_test::pad;
 
 TEST(ArchiveName, TwoDigitsUpToNinetyNineThenAsManyAsNeeded) {
   EXPECT_EQ(voxa::archive_name("t_", 3, 2, pad("abc", 80)), "t_1312" + pad("abc", 80));
