@@ -208,7 +208,7 @@ TEST(ListRead, ReadListReportsTheFirstFailure) {
 class ListReadFile : public voxa_test::WorkDir {
  protected:
   std::string path(const std::string& text) {
-    const auto p = dir / ("list_" + std::to_string(n_++));
+    const auto p = dir / ("voxa_rec_" + std::to_string(n_++));
     voxa_test::spit(p, text);
     return p.string();
   }
