@@ -35,12 +35,12 @@ std::optional<LineFile> LineFile::open(const std::string& name) {
   LineFile f;
   f.name_ = name;
   f.fd_ = fd;
-  // Room for the whole of a file of ordinary size, so that its pieces are
-  // read straight into place (room that is never read into costs nothing).
+  // Room for the whole of a file of ordinary size, and a little more to see
+  // its end, so that its pieces are read straight into place.
   if (S_ISREG(st.st_mode)) {
     constexpr std::size_t kRoomMax = std::size_t(1) << 26;
     const std::size_t size = std::size_t(st.st_size > 0 ? st.st_size : 0);
-    f.data_.reserve((size < kRoomMax ? size : kRoomMax) + kPiece + 1);
+    f.data_.reserve((size < kRoomMax ? size : kRoomMax) + kSlack);
   }
   // A file that cannot be read at all counts as missing.
   char probe = 0;
@@ -82,12 +82,14 @@ bool LineFile::fill() {
   // Far beyond any text of a fit: a file that grows without end.
   constexpr std::size_t kMaxText = std::size_t(1) << 30;
   ssize_t n = 0;
-  if (data_.capacity() - data_.size() >= kPiece) {
+  const std::size_t room = data_.capacity() - data_.size();
+  if (room >= kSlack) {
     // Straight into the room behind the text, which does not move then: the
     // record handed out last stays valid.
     const std::size_t at = data_.size();
-    data_.resize(at + kPiece);
-    do n = ::read(fd_, data_.data() + at, kPiece);
+    const std::size_t want = room < kPiece ? room : kPiece;
+    data_.resize(at + want);
+    do n = ::read(fd_, data_.data() + at, want);
     while (n < 0 && errno == EINTR);
     data_.resize(at + std::size_t(n > 0 ? n : 0));
     if (n < 0) runtime_error(name_, std::strerror(errno));

@@ -214,7 +214,8 @@ TEST(ListRead, SkippedRealEndsAsAReadOne) {
       "1d3 4",    "abc 4",  "'x' 4",      "/ 4",       "1e 4",          "Inf 5",      "nan 6",
       "1e999 2",  "-.5e-3;7", "",         "  ",        "5. 1",          ". 1",        "+ 1",
       "1.2.3 4",  many + " 3", "0." + many + " 3", "1e1234 5", "12345678901234567890.5e-7 9",
-      "1,,2",     "1;2",    "1e+07\t2",  "-0 -0",     "1.25",          "1 2/"};
+      "1,,2",     "1;2",    "1e+07\t2",  "-0 -0",     "1.25",          "1 2/",
+      "123\xfa" "9876543 1", "1234567890123\xff 1", "12345678.12345678e1 2"};
   for (const std::string& text : records) {
     for (int skips = 1; skips <= 2; ++skips) {
       rec::ListReader passed(text), read(text);
