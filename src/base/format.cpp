@@ -290,11 +290,12 @@ inline bool scaled_round(double v, int s, std::uint64_t& n) {
   if (s >= -22 && s <= 22) {
     const double y = s >= 0 ? v * kPow10d[s] : v / kPow10d[-s];
     if (y < 0x1p52) {
-      const auto whole = std::uint64_t(y);
+      // signed conversions (y is below 2^52): one instruction each way
+      const auto whole = std::int64_t(y);
       const double half = (y - double(whole)) - 0.5;  // the difference is exact
       const double margin = y * 0x1p-50;
       if (half > margin || -half > margin) {
-        n = whole + (half > 0 ? 1 : 0);
+        n = std::uint64_t(whole) + (half > 0 ? 1 : 0);
         return true;
       }
     }
