@@ -204,6 +204,34 @@ TEST(ListRead, ReadListReportsTheFirstFailure) {
   EXPECT_EQ(n, 4);
 }
 
+// Passing over a real item whose value is not wanted ends the same way as
+// reading it: the same status, and the next item gets the same value, for
+// plain numbers and for every other kind of text (nulls, repeats, slashes,
+// exponents by sign alone or d, words, very long numbers, a missing value).
+TEST(ListRead, SkippedRealEndsAsAReadOne) {
+  const std::string many(45, '7');
+  const std::string records[] = {
+      "1.5 2",    "1.5,2",  " ,2",        "1.5, ,2",   "2*5 7",         "3* 8",       "2.5-3 4",
+      "1d3 4",    "abc 4",  "'x' 4",      "/ 4",       "1e 4",          "Inf 5",      "nan 6",
+      "1e999 2",  "-.5e-3;7", "",         "  ",        "5. 1",          ". 1",        "+ 1",
+      "1.2.3 4",  many + " 3", "0." + many + " 3", "1e1234 5", "12345678901234567890.5e-7 9",
+      "1,,2",     "1;2",    "1e+07\t2",  "-0 -0",     "1.25",          "1 2/",
+      "123\xfa" "9876543 1", "1234567890123\xff 1", "12345678.12345678e1 2"};
+  for (const std::string& text : records) {
+    for (int skips = 1; skips <= 2; ++skips) {
+      rec::ListReader passed(text), read(text);
+      double a = R0, b = R0, unused = R0;
+      for (int k = 0; k < skips; ++k) {
+        const Status s = passed.skip_real();
+        EXPECT_EQ(s, read(unused)) << text;
+      }
+      EXPECT_EQ(passed(a), read(b)) << text;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(a), std::bit_cast<std::uint64_t>(b)) << text;
+      EXPECT_EQ(passed.status(), read.status()) << text;
+    }
+  }
+}
+
 // Files written into the test's own folder, removed with it.
 class ListReadFile : public voxa_test::WorkDir {
  protected:

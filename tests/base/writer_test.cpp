@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <span>
 #include <string>
 #include <variant>
@@ -185,6 +186,59 @@ TEST(RecordWriter, RealRecordAgreesWithTheWriter) {
       EXPECT_EQ(got, c.text) << r.literal << " from value " << first;
     }
   }
+}
+
+// The quick route of f and e fields (a scaled, rounded product, checked
+// against the nearest tie) gives the exact route's text for random values
+// of every size, for values on and next to decimal ties, and in records.
+TEST(RecordWriter, QuickFieldsAgreeWithTheExactRoute) {
+  std::mt19937_64 random(20261218);
+  std::uniform_real_distribution<double> exponent(-12.0, 12.0);
+  const struct {
+    bool e;
+    int w, d, k;
+  } fields[] = {{true, 14, 3, 1}, {true, 12, 4, 1}, {true, 9, 1, 1},  {true, 24, 16, 1},
+                {false, 10, 3, 0}, {false, 8, 4, 0}, {false, 6, 1, 0}, {false, 15, 6, 0},
+                {false, 4, 3, 0},  {false, 9, 2, 2}};
+  const rec::Format line("(f10.3,1p,9e14.3)");
+  const rec::RealRecord record(line, 4);
+  int bad = 0, checked = 0;
+  auto check = [&](double v) {
+    for (const auto& f : fields) {
+      std::string quick = "<", exact = "<";
+      if (f.e) {
+        rec::put_e(quick, v, f.w, f.d, f.k);
+        rec::put_e_exact(exact, v, f.w, f.d, f.k);
+      } else {
+        rec::put_f(quick, v, f.w, f.d, f.k);
+        rec::put_f_exact(exact, v, f.w, f.d, f.k);
+      }
+      ++checked;
+      if (quick != exact && ++bad <= 20) {
+        ADD_FAILURE() << (f.e ? "e" : "f") << f.w << "." << f.d << " k=" << f.k << " of "
+                      << std::hexfloat << v << ": " << quick << " not " << exact;
+      }
+    }
+  };
+  for (int i = 0; i < 40000; ++i) {
+    const double v = std::ldexp(double(random() >> 11), -53) * std::pow(10.0, exponent(random));
+    const double s = i % 2 ? v : -v;
+    check(s);
+    // a decimal tie of 1 to 5 decimals, and its neighbouring doubles
+    const int dec = 1 + i % 5;
+    const double tie = (std::floor(v * std::pow(10.0, dec)) + 0.5) / std::pow(10.0, dec);
+    for (double t : {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300)}) check(i % 3 ? t : -t);
+    // a whole record of such values against the writer field by field
+    const double items[] = {s * 1000, tie, -tie, v};
+    std::string got;
+    record.write(got, items);
+    std::string want;
+    rec::put_f_exact(want, items[0], 10, 3, 0);
+    for (int k = 1; k < 4; ++k) rec::put_e_exact(want, items[k], 14, 3, 1);
+    want += '\n';
+    if (got != want && ++bad <= 20) ADD_FAILURE() << got << " not " << want;
+  }
+  EXPECT_EQ(bad, 0) << "of " << checked;
 }
 
 TEST(RecordWriterDeath, RealRecordOfOtherFields) {
