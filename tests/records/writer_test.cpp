@@ -18,6 +18,8 @@ namespace rec = voxa::rec;
 
 namespace {
 
+using namespace voxa::format_literals;
+
 struct Capture final : rec::Sink {
   std::string text;
   void put(std::string_view r) override { text.append(r); }
@@ -144,17 +146,15 @@ TEST(RecordWriter, ScaleFactorSpellingsAgree) {
 
 TEST(RecordWriter, TextBufferIsPaddedToItsLength) {
   rec::TextBuffer b(12);
-  static const rec::Format F("(a,i3)");
-  rec::write(b, F, "p", 101);
+  rec::write(b, "(a,i3)"_fmt, "p", 101);
   EXPECT_EQ(b.text(), "p101" + blanks(8));
-  rec::write(b, F, "abcdefghi", 123);  // exactly full
+  rec::write(b, "(a,i3)"_fmt, "abcdefghi", 123);  // exactly full
   EXPECT_EQ(b.text(), "abcdefghi123");
 }
 
 TEST(RecordWriter, EmptyTextItemWithoutStorage) {
   Capture c;
-  static const rec::Format F("(a,a,i2,a4)");
-  rec::write(c, F, std::string_view{}, "x", 5, std::string_view{});
+  rec::write(c, "(a,a,i2,a4)"_fmt, std::string_view{}, "x", 5, std::string_view{});
   rec::write_list(c, std::string_view{}, "y");
   EXPECT_EQ(c.text, "x 5    \n y\n");
 }
@@ -188,38 +188,35 @@ TEST(RecordWriter, RealRecordAgreesWithTheWriter) {
 }
 
 TEST(RecordWriterDeath, RealRecordOfOtherFields) {
-  EXPECT_EXIT(voxa_test::as_program([] { rec::RealRecord(rec::Format("(a,f5.1)"), 1); }),
+  EXPECT_EXIT(voxa_test::as_program([] { rec::RealRecord("(a,f5.1)"_fmt, 1); }),
               ::testing::ExitedWithCode(2), "not a record of real fields");
-  EXPECT_EXIT(voxa_test::as_program([] { rec::RealRecord(rec::Format("(f5.1,(e9.2))"), 2); }),
+  EXPECT_EXIT(voxa_test::as_program([] { rec::RealRecord("(f5.1,(e9.2))"_fmt, 2); }),
               ::testing::ExitedWithCode(2), "not a record of real fields");
 }
 
 TEST(RecordWriterDeath, WritePastTheEndOfATextBuffer) {
-  static const rec::Format F("(9a)");
   EXPECT_EXIT(
       voxa_test::as_program([&] {
         rec::TextBuffer b(4);
-        rec::write(b, F, "cp ", "xy");
+        rec::write(b, "(9a)"_fmt, "cp ", "xy");
       }),
       ::testing::ExitedWithCode(2), "internal buffer");
 }
 
 TEST(RecordWriterDeath, SecondRecordIntoATextBuffer) {
-  static const rec::Format F("(a/a)");
   EXPECT_EXIT(
       voxa_test::as_program([&] {
         rec::TextBuffer b(80);
-        rec::write(b, F, "a", "b");
+        rec::write(b, "(a/a)"_fmt, "a", "b");
       }),
       ::testing::ExitedWithCode(2), "internal buffer");
 }
 
 TEST(RecordWriterDeath, ItemOfTheWrongKind) {
-  static const rec::Format F("(i5)");
   EXPECT_EXIT(
       voxa_test::as_program([&] {
         Capture c;
-        rec::write(c, F, 1.5);
+        rec::write(c, "(i5)"_fmt, 1.5);
       }),
       ::testing::ExitedWithCode(2), "formatted write");
 }
