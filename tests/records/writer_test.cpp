@@ -78,6 +78,7 @@ std::vector<Item> cat(std::vector<Item> a, const std::vector<Item>& b) {
 TEST(RecordWriter, Layouts) {
   const double nzero = -0.0;
   const double inf = std::numeric_limits<double>::infinity();
+  // clang-format off
   const Case cases[] = {
       {"integer fill is blanks", "(a,i2,9a)", {std::string("n="), 5}, "n= 5\n"},
       {"integer too wide", "(i3)", {1000}, "***\n"},
@@ -134,6 +135,7 @@ TEST(RecordWriter, Layouts) {
       {"free format: character items run together", "*",
        {std::string("ab"), std::string("cd"), -5}, " abcd" + blanks(10) + "-5\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(write(c.literal, c.items), c.expected) << c.what << ": " << c.literal;
   }
