@@ -1,25 +1,28 @@
 # The two set-up commands: `make demo` builds voxa and the stand-ins alone
 # (nothing but cmake and a C++20 compiler needed) and runs the example fit;
 # `make test` installs whatever the tests need that is missing
-# (scripts/install-test-deps.sh), builds everything and runs the whole test
-# suite, once as released and once under AddressSanitizer and
+# (scripts/install-test-deps.sh), checks the layout of the code (make
+# format-check), builds everything with warnings as errors and runs the whole
+# test suite, once as released and once under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then gives every fuzz target a short run.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= 2
+# the test builds treat warnings as errors (-Wshadow -Wconversion in src/)
+WERROR ?= ON
 # the build tool that cmake drives is a make of its own: keep its output short
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build build-asan build-fuzz fuzz-smoke demo demo-build test test-deps test-release test-asan clean
+.PHONY: all build build-asan build-fuzz fuzz-smoke demo demo-build test test-deps test-release test-asan format format-check clean
 
 all: build
 
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVOXA_TESTS=ON
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVOXA_TESTS=ON -DVOXA_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j$(JOBS)
 
 build-asan:
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOXA_SANITIZE=ON -DVOXA_TESTS=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOXA_SANITIZE=ON -DVOXA_TESTS=ON -DVOXA_WERROR=$(WERROR)
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 
 # The demo leaves the test suite as the build folder has it (built where
@@ -42,7 +45,7 @@ test-asan: build-asan
 
 # the packages first, whatever -j says
 test: test-deps
-	$(MAKE) test-release test-asan fuzz-smoke
+	$(MAKE) format-check test-release test-asan fuzz-smoke
 
 # libFuzzer programs (clang++, AddressSanitizer, UndefinedBehaviorSanitizer)
 # and a short run of each from its committed corpus, about a minute in all.
@@ -57,6 +60,14 @@ build-fuzz:
 
 fuzz-smoke: build-fuzz
 	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECS) $(FUZZ_TARGETS)
+
+# The C++ files of src, tests, bench, fuzz and standins as .clang-format lays
+# them out: format rewrites them, format-check names those that differ.
+format:
+	scripts/format.sh
+
+format-check:
+	scripts/format.sh --check
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace voxa::format_literals;
+
 // Processor time of this thread: the machine is shared, and time spent
 // waiting for a core is not the engine's.
 struct Clock {
@@ -52,12 +54,11 @@ Line line_values(long k, double e) {
 
 template <class SinkT>
 double write_lines(SinkT& sink, long lines) {
-  static const rec::Format F("(f10.3,1p,9e14.3)");
   const auto t0 = Clock::now();
   double e = 100.0;
   for (long k = 0; k < lines; ++k) {
     const Line v = line_values(k, e);
-    rec::write(sink, F, v.e, v.y, v.d, v.yexp);
+    rec::write(sink, "(f10.3,1p,9e14.3)"_fmt, v.e, v.y, v.d, v.yexp);
     e += 0.05;
   }
   return seconds_since(t0);

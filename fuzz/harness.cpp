@@ -151,12 +151,14 @@ double Bytes::f64() {
 }
 
 double Bytes::nice() {
+  // clang-format off
   static const double table[] = {
       0.0,       -0.0,      0.5,        -0.5,     0.125,     -0.125,   0.004,     -0.004,
       0.005,     -0.005,    0.0005,     9.9995,   99.995,    999.95,   9999.5,    -999.5,
       1e22,      1e-22,     1.5e300,    -1.5e-300, 123.45,   2.5,      0.25,      1000.0,
       4.9e-324,  1.7976931348623157e308,  1e100,  1e-100,    9.5,      -9.5,      0.05,
       150.25,    -123.456,  5e-4,       3e-5,     1e9,       -1e9,     2147483647.0};
+  // clang-format on
   const std::uint8_t b = u8();
   const double base = table[b % (sizeof table / sizeof table[0])];
   const int scale = int(u8() % 9) - 4;  // times 10^-4 .. 10^4

@@ -1,20 +1,22 @@
 #pragma once
 // Formatted writes under format literals such as "(a,f10.6,(t16,30f6.2))".
 //
-// A literal is parsed once into a Format and kept (declare it `static const`
-// at the place that uses it); a statement is then written whole by one call
-// that takes its items:
+// A literal is written where it is used, with the suffix _fmt; it is
+// checked when the code is compiled and parsed once, on its first use. A
+// statement is then written whole by one call that takes its items:
 //
-//     static const rec::Format F("(a,i3,4f15.7)");
-//     rec::out(F, "afun=", iprint, value, pen);
+//     rec::out("(a,i3,4f15.7)"_fmt, "afun=", iprint, value, pen);
 //
 // A statement whose items are gathered in a loop streams them into a Writer
 // and ends it with end(); a Writer that is never ended writes nothing.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/format_parser.hpp"
 
 namespace voxa::rec {
 
@@ -22,26 +24,34 @@ class Sink;
 
 // One parsed format literal. Letters are case-insensitive; text after the
 // parenthesis that closes the outermost group is ignored. A malformed literal
-// is a programming error and ends the program with a run-time error.
+// made at run time ends the run with a run-time error; one written in the
+// code with _fmt does not compile.
 class Format {
  public:
   explicit Format(std::string_view literal);
 
   // Parsed form (public for the writer; not for callers).
-  enum class Op : std::uint8_t { A, AW, I, F, E, X, T, Slash, P, Open, Close, End };
-  struct Node {
-    Op op;
-    int w = 0;       // width, or n for nX, column for tN, k for kP
-    int d = 0;       // decimals
-    int repeat = 1;  // repeat count of a data descriptor or a group
-    int match = 0;   // for Open/Close: index of the matching node
-  };
+  using Op = FormatOp;
+  using Node = FormatNode;
   const std::vector<Node>& nodes() const { return nodes_; }
   int reversion() const { return reversion_; }  // index of the Open node to revert to (or 0 = start)
 
  private:
   std::vector<Node> nodes_;
   int reversion_ = 0;
+};
+
+// A format literal as a template argument, checked when it is made: the
+// parser runs on it at compile time.
+template <std::size_t N>
+struct Literal {
+  char text[N] = {};
+  consteval Literal(const char (&s)[N]) {
+    for (std::size_t i = 0; i < N; ++i) text[i] = s[i];
+    std::vector<FormatNode> nodes;
+    FormatParser(view(), nodes).parse();
+  }
+  constexpr std::string_view view() const { return std::string_view(text, N - 1); }
 };
 
 // Writes one statement under a Format (or free format when constructed
@@ -185,3 +195,16 @@ void put_e_exact(std::string& out, double v, int w, int d, int k = 1);
 void put_i(std::string& out, std::int32_t v, int w);
 
 }  // namespace voxa::rec
+
+namespace voxa {
+inline namespace format_literals {
+
+// "(a,i3)"_fmt: the Format of the literal, parsed on first use and kept.
+template <rec::Literal L>
+const rec::Format& operator""_fmt() {
+  static const rec::Format f(L.view());
+  return f;
+}
+
+}  // namespace format_literals
+}  // namespace voxa

@@ -16,9 +16,8 @@ namespace {
 // The comparison trace file: created by the first trace line of a run and
 // kept open to the end (never destroyed, so that it outlives every stop).
 void trace(std::int32_t g, std::int32_t nt, std::int32_t mhi, std::initializer_list<double> v) {
-  static const rec::Format F("(3i5,9f15.6)");
   static rec::OutFile* const file = new rec::OutFile("gn_trace");
-  rec::Writer w(F, *file);
+  rec::Writer w("(3i5,9f15.6)"_fmt, *file);
   w << g << nt << mhi;
   for (double x : v) w << x;
   w.end();

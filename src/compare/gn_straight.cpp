@@ -33,12 +33,9 @@ Vec<double> fit_settings(const Spectr& self) {
 }
 
 void summary(float rmsfit, float rmsexp, float rmsth, float thfac, const Vec<double>& aa) {
-  static const rec::Format Fhead("(8x,9a)");
-  static const rec::Format Fline("(a,4f8.4,1x,19f8.4)");
   // More than 19 settings continue on further lines of 19, indented.
-  static const rec::Format Flong("(a,4f8.4,1x,19f8.4/(40x,19f8.4))");
-  rec::out(Fhead, "rms-fit rms-exp  rms-th  th-fac", "   bg(0)   bg(e) instr-br gap-bgr  scale_m");
-  rec::out(aa.size() > 19 ? Flong : Fline, "opt_fun", double(rmsfit), double(rmsexp), double(rmsth), double(thfac), std::span<const double>(aa.data(), std::size_t(aa.size())));
+  rec::out("(8x,9a)"_fmt, "rms-fit rms-exp  rms-th  th-fac", "   bg(0)   bg(e) instr-br gap-bgr  scale_m");
+  rec::out(aa.size() > 19 ? "(a,4f8.4,1x,19f8.4/(40x,19f8.4))"_fmt : "(a,4f8.4,1x,19f8.4)"_fmt, "opt_fun", double(rmsfit), double(rmsexp), double(rmsth), double(thfac), std::span<const double>(aa.data(), std::size_t(aa.size())));
 }
 
 }  // namespace
@@ -66,8 +63,7 @@ double gn_straight(Spectr& self, std::span<double> work, std::int32_t iprint) {
   }
   const float rmsfit = rms(self.de, s_dd);
 
-  static const rec::Format Fp("(f10.3,1p,9e14.3)");
-  static const rec::RealRecord pline(Fp, 4);
+  static const rec::RealRecord pline("(f10.3,1p,9e14.3)"_fmt, 4);
   float s_yy = 0, s_ee = 0;
   {
     // the whole file is made in memory and handed over in one piece

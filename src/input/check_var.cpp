@@ -25,7 +25,6 @@ struct RefCounts {
 // Counts the symbol references of one 80-character template line and reports
 // those that name nothing declared.
 void scan_line(const std::string& line, RefCounts& counts) {
-  static const rec::Format undefined("(9a)");
   const std::string_view text(line);
   for (int i = next_symbol_ref(text, 1); i != 0; i = next_symbol_ref(text, i + 1)) {
     const std::string_view symbol = text.substr(std::size_t(i), 4);
@@ -45,7 +44,7 @@ void scan_line(const std::string& line, RefCounts& counts) {
       }
     }
     if (!declared) {
-      rec::out(undefined, "Error variable ", text.substr(std::size_t(i - 1), 5), " is not defined");
+      rec::out("(9a)"_fmt, "Error variable ", text.substr(std::size_t(i - 1), 5), " is not defined");
     }
   }
 }
@@ -53,14 +52,11 @@ void scan_line(const std::string& line, RefCounts& counts) {
 }  // namespace
 
 void check_var(Spectr& self) {
-  static const rec::Format missing("(9a)");
-  static const rec::Format vars_only("(1x,a25,a,i4,a)");
-  static const rec::Format vars_consts("(1x,a25,a,i4,a,i4,a)");
   for (int t = 1; t <= self.nmod; ++t) {
     const std::string& name = self.tmpl(t);
     std::optional<rec::LineFile> file = rec::LineFile::open(std::string(rec::trim_right(name)));
     if (!file) {
-      rec::out(missing, "Error missing model file ", name);
+      rec::out("(9a)"_fmt, "Error missing model file ", name);
       stop("Error-file");
     }
     RefCounts counts;
@@ -68,9 +64,9 @@ void check_var(Spectr& self) {
     // A template that cannot be read past some line ends there.
     while (file->read_a(line) == rec::Status::ok) scan_line(line, counts);
     if (counts.constants == 0) {
-      rec::out(vars_only, name, " uses", counts.variables, " variables");
+      rec::out("(1x,a25,a,i4,a)"_fmt, name, " uses", counts.variables, " variables");
     } else {
-      rec::out(vars_consts, name, " uses", counts.variables, " variables and", counts.constants, " constants");
+      rec::out("(1x,a25,a,i4,a,i4,a)"_fmt, name, " uses", counts.variables, " variables and", counts.constants, " constants");
     }
   }
 }

@@ -16,22 +16,9 @@ namespace voxa::entries {
 
 namespace {
 
-const rec::Format& fmt_a() {
-  static const rec::Format f("(a)");
-  return f;
-}
-const rec::Format& fmt_2a() {
-  static const rec::Format f("(2a)");
-  return f;
-}
-const rec::Format& fmt_3a() {
-  static const rec::Format f("(3a)");
-  return f;
-}
-
 void read_variable(const std::string& line, std::int32_t i, std::int32_t r) {
   rec::ListReader rd(fields_from(line, 9));
-  if (!take(rd, vd.varsymbol(i))) rec::out(fmt_2a(), "Error Reading ", line);
+  if (!take(rd, vd.varsymbol(i))) rec::out("(2a)"_fmt, "Error Reading ", line);
   vd.ivc(r) = i;
   vd.gensymb(r) = " " + vd.varsymbol(i);
 }
@@ -40,7 +27,7 @@ void read_constant(const std::string& line, std::int32_t c, std::int32_t r) {
   rec::ListReader rd(fields_from(line, 9));
   double value = vd.constval(c, 1);
   if (!(take(rd, vd.constsymb(c)) && take(rd, value))) {
-    rec::out(fmt_2a(), "Error Reading ", line);
+    rec::out("(2a)"_fmt, "Error Reading ", line);
   }
   vd.constval(c, 1) = value;
   // The values proper stand from column 15 on, so that a symbol of up to
@@ -78,15 +65,13 @@ std::int32_t scan_intervals(double start) {
 // Start value, bounds and scan request of free variable q from its entry.
 // Returns true when a bound error was found.
 bool read_free_variable(const std::string& line, std::int32_t i, std::int32_t q) {
-  static const rec::Format echo("(2a,5f10.3,i4)");
-  static const rec::Format scanned("(a,i3,a,f7.3,a,f9.3,a,f9.3,a)");
   vd.iuse(q) = 0;
 
   std::string word(8, ' ');
   const rec::Status st = rec::read_list(fields_from(line, 9), word, vd.p(q, 1), vd.pmin(q),
                                         vd.pminb(q), vd.pmax(q), vd.pmaxb(q));
   if (st != rec::Status::ok) bad_variable_entry(line, st);
-  rec::out(echo, "variable ", vd.varsymbol(i), vd.p(q, 1), vd.pmin(q), vd.pminb(q), vd.pmax(q), vd.pmaxb(q), q);
+  rec::out("(2a,5f10.3,i4)"_fmt, "variable ", vd.varsymbol(i), vd.p(q, 1), vd.pmin(q), vd.pminb(q), vd.pmax(q), vd.pmaxb(q), q);
 
   // A scan is asked for by a negative whole number as the start value: the
   // start-value word must read as an integer.
@@ -98,20 +83,20 @@ bool read_free_variable(const std::string& line, std::int32_t i, std::int32_t q)
 
   if (n < 0) {
     vd.iuse(q) = scan_intervals(vd.p(q, 1));
-    rec::out(scanned, "this variable will be scanned in", vd.iuse(q) + 1, "  steps of", (vd.pmax(q) - vd.pmin(q)) / vd.iuse(q), " from", vd.pmin(q), "  to", vd.pmax(q));
+    rec::out("(a,i3,a,f7.3,a,f9.3,a,f9.3,a)"_fmt, "this variable will be scanned in", vd.iuse(q) + 1, "  steps of", (vd.pmax(q) - vd.pmin(q)) / vd.iuse(q), " from", vd.pmin(q), "  to", vd.pmax(q));
     vd.scan = 1;
     return false;
   }
 
   bool bound_error = false;
-  if (vd.p(q, 1) < vd.pmin(q)) rec::out(fmt_a(), "Warning p_initial < p_min");
+  if (vd.p(q, 1) < vd.pmin(q)) rec::out("(a)"_fmt, "Warning p_initial < p_min");
   if (vd.pmin(q) < vd.pminb(q)) {
-    rec::out(fmt_a(), "Error p_min < p_minb");
+    rec::out("(a)"_fmt, "Error p_min < p_minb");
     bound_error = true;
   }
-  if (vd.p(q, 1) > vd.pmax(q)) rec::out(fmt_a(), "Warning p_initial > pmax");
+  if (vd.p(q, 1) > vd.pmax(q)) rec::out("(a)"_fmt, "Warning p_initial > pmax");
   if (vd.pmax(q) > vd.pmaxb(q)) {
-    rec::out(fmt_a(), "Error p_max > p_maxb");
+    rec::out("(a)"_fmt, "Error p_max > p_maxb");
     bound_error = true;
   }
   return bound_error;
@@ -145,7 +130,7 @@ void check_unique() {
   for (int i = 1; i <= vd.ndim0; ++i) {
     for (int n = 1; n < i; ++n) {
       if (vd.varsymbol(n) == vd.varsymbol(i)) {
-        rec::out(fmt_3a(), "Error variable ", vd.varsymbol(i), " was specified more than once");
+        rec::out("(3a)"_fmt, "Error variable ", vd.varsymbol(i), " was specified more than once");
         repeated = true;
       }
     }
@@ -155,19 +140,19 @@ void check_unique() {
   for (int c = 1; c <= vd.ndimc; ++c) {
     for (int n = 1; n <= vd.ndim0; ++n) {
       if (vd.constsymb(c) == vd.varsymbol(n)) {
-        rec::out(fmt_3a(), "Error constant ", vd.constsymb(c), " was specified as variable too");
+        rec::out("(3a)"_fmt, "Error constant ", vd.constsymb(c), " was specified as variable too");
         repeated = true;
       }
     }
     for (int n = 1; n < c; ++n) {
       if (vd.constsymb(c) == vd.constsymb(n)) {
-        rec::out(fmt_3a(), "Error constant ", vd.constsymb(c), " was specified more than once");
+        rec::out("(3a)"_fmt, "Error constant ", vd.constsymb(c), " was specified more than once");
         repeated = true;
       }
     }
   }
   if (repeated) stop("Error constsymb");
-  rec::out(fmt_a());
+  rec::out("(a)"_fmt);
 }
 
 void free_variables() {
@@ -215,7 +200,6 @@ void size_simplex() {
 }
 
 bool second_reading(rec::LineFile& in) {
-  static const rec::Format upto63("(a)");
   bool bound_error = false;
   std::int32_t i = 0, echoed = 0;
   vd.scan = 0;
@@ -223,7 +207,7 @@ bool second_reading(rec::LineFile& in) {
     const std::string line = in.read_a(80);
     switch (line_kind(line)) {
       case LineKind::constant:
-        rec::out(upto63, std::string_view(line).substr(0, 63));
+        rec::out("(a)"_fmt, std::string_view(line).substr(0, 63));
         ++echoed;
         break;
       case LineKind::variable: {
@@ -239,7 +223,7 @@ bool second_reading(rec::LineFile& in) {
   while (echoed < vd.ndimc) {
     const std::string line = in.read_a(80);
     if (line_kind(line) != LineKind::constant) continue;
-    rec::out(fmt_a(), std::string_view(line).substr(0, 70));
+    rec::out("(a)"_fmt, std::string_view(line).substr(0, 70));
     ++echoed;
   }
   return bound_error;
@@ -247,10 +231,10 @@ bool second_reading(rec::LineFile& in) {
 
 void verdict(bool bound_error) {
   if (bound_error) {
-    rec::out(fmt_a(), "Error condition found, stop");
+    rec::out("(a)"_fmt, "Error condition found, stop");
     stop("Error");
   }
-  rec::out(fmt_a());
+  rec::out("(a)"_fmt);
 }
 
 }  // namespace voxa::entries

@@ -35,14 +35,13 @@ struct SpectrumFields {
 };
 
 void count_entries(rec::LineFile& in, ModelCounts& nmods) {
-  static const rec::Format a("(a)");
   std::string_view line;
   while (in.next(line) == rec::Status::ok) {
     switch (line_kind(line)) {
       case LineKind::spectrum:
         ++sd.nspec;
         if (sd.nspec > kMaxSpectra) {
-          rec::out(a, "Error: more than 100 spectra to be fitted simultaneously!");
+          rec::out("(a)"_fmt, "Error: more than 100 spectra to be fitted simultaneously!");
           stop("error");
         }
         nmods[std::size_t(sd.nspec - 1)] = 0;
@@ -83,24 +82,22 @@ void size_tables() {
 }
 
 void spectrum_pass(rec::LineFile& in, const ModelCounts& nmods) {
-  static const rec::Format a("(a)");
-  static const rec::Format a2("(2a)");
   SpectrumFields f;
   for (std::int32_t m = 1; m <= sd.nspec;) {
     const std::string line = in.read_a(80);
     if (line_kind(line) != LineKind::spectrum) continue;
-    rec::out(a, line);
+    rec::out("(a)"_fmt, line);
     rec::ListReader r(fields_from(line, 9));
     if (!(take(r, f.ncol) && take(r, f.r1) && take(r, f.r2) && take(r, f.stype) &&
           take(r, f.fname))) {
-      rec::out(a2, "Error reading ", line);
+      rec::out("(2a)"_fmt, "Error reading ", line);
     }
     Vec<double> fitpar(4);
     fitpar(1) = f.r1;
     fitpar(3) = f.r1;
     fitpar(4) = f.r2;
     init_spectr(sd.spect(m), 1, f.ncol, nmods[std::size_t(m - 1)], fitpar, f.fname, f.stype, in);
-    rec::out(a);
+    rec::out("(a)"_fmt);
     ++m;
   }
 }
@@ -108,7 +105,6 @@ void spectrum_pass(rec::LineFile& in, const ModelCounts& nmods) {
 }  // namespace
 
 void parse0() {
-  static const rec::Format ck("(a,5i5)");
   std::optional<rec::LineFile> file = rec::LineFile::open("input_voxa");
   if (!file) runtime_error("input_voxa", "cannot be opened for reading");
   rec::LineFile& in = *file;
@@ -118,7 +114,7 @@ void parse0() {
   ModelCounts nmods{};
   count_entries(in, nmods);
   vd.ndimv = vd.ndim0 + vd.ndimc;
-  rec::out(ck, "ck_ndimv", vd.ndim0, vd.ndimc, vd.ndimv);
+  rec::out("(a,5i5)"_fmt, "ck_ndimv", vd.ndim0, vd.ndimc, vd.ndimv);
   size_tables();
 
   in.rewind();

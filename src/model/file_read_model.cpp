@@ -13,8 +13,7 @@ namespace voxa {
 namespace {
 
 [[noreturn]] void fail(const char* line, const char* text) {
-  static const rec::Format F("(a)");
-  rec::out(F, line);
+  rec::out("(a)"_fmt, line);
   stop(text);
 }
 
@@ -55,8 +54,7 @@ void read_dichroism(rec::LineFile& in, double* y, std::int32_t n, std::int32_t m
   double fa = 1, fb = 1;
   if (mskip != -1) {
     if (!(amax > 0) || !(bmax > 0)) {
-      static const rec::Format F("(a,1p,2e9.1)");
-      rec::out(F, "Error normalizing for XLD", amax, bmax);
+      rec::out("(a,1p,2e9.1)"_fmt, "Error normalizing for XLD", amax, bmax);
       stop("Error XLD");
     }
     fa = 1 / amax;
@@ -81,15 +79,13 @@ void file_read_model(double* ycol, std::int32_t n, double de, std::int32_t mskip
   double sum = 0;
   for (std::int32_t i = 0; i < n; ++i) sum += ycol[i] * ycol[i];
   if (sum <= 0) {
-    static const rec::Format F("(9a)");
-    rec::out(F, "Error RMS=0 for this spectrum ");
+    rec::out("(9a)"_fmt, "Error RMS=0 for this spectrum ");
     stop();
   }
   // A NaN or an overflow would make every misfit NaN: the minimiser could
   // then neither compare points nor converge.
   if (!std::isfinite(sum)) {
-    static const rec::Format F("(9a)");
-    rec::out(F, "Error RMS not finite for this spectrum");
+    rec::out("(9a)"_fmt, "Error RMS not finite for this spectrum");
     stop();
   }
   rms = std::sqrt(sum * de);

@@ -35,11 +35,9 @@ std::optional<double> symbol_value(std::string_view sym, std::span<const double>
 // by the value in eight columns; the rest of the line becomes blank. A piece
 // that does not fit is a write past the end of the line.
 void put_piece(std::string& out, int o, std::string_view src, double v) {
-  static const rec::Format F3("(a,f8.3)");
-  static const rec::Format F1("(a,f8.1)");
   rec::TextBuffer buf(std::size_t(o <= kLine ? kLine + 1 - o : 0));
   {
-    rec::Writer w(v > -999.0 && v < 9999.0 ? F3 : F1, buf);
+    rec::Writer w(v > -999.0 && v < 9999.0 ? "(a,f8.3)"_fmt : "(a,f8.1)"_fmt, buf);
     w << src << v;
     w.end();
   }
@@ -61,8 +59,7 @@ bool substitute(const std::string& line, std::span<const double> x, std::string&
         symbol_value(std::string_view(line).substr(std::size_t(i), 4), x);
     if (!found) {
       if (quiet) return false;
-      static const rec::Format F("(9a)");
-      rec::out(F, "Error varsymbol not found: ", line);
+      rec::out("(9a)"_fmt, "Error varsymbol not found: ", line);
       stop("error");
     }
     double v = *found;
@@ -92,17 +89,14 @@ class TextSink final : public rec::Sink {
 // (with `quiet` only) at the first line that cannot be written.
 bool write_input(rec::Sink& sink, rec::LineFile& in, const std::string& tmpl, double emin,
                  double emax, std::int32_t ntot, std::span<const double> x, bool quiet) {
-  static const rec::Format F2a("(2a)");
-  static const rec::Format Fa("(a)");
-  static const rec::Format Fmesh("(a,f9.3/a,f9.3,/a,i7)");
-  rec::write(sink, F2a, "#inputfile_model ", rec::fixed(tmpl, kLine));
+  rec::write(sink, "(2a)"_fmt, "#inputfile_model ", rec::fixed(tmpl, kLine));
   std::string line(kLine, ' ');
   std::string out;
   while (in.read_a(line) == rec::Status::ok) {
     if (!substitute(line, x, out, quiet)) return false;
-    rec::write(sink, Fa, out);
+    rec::write(sink, "(a)"_fmt, out);
   }
-  rec::write(sink, Fmesh, "spect_emin", emin, "spect_emax", emax, "spect_numpts", ntot);
+  rec::write(sink, "(a,f9.3/a,f9.3,/a,i7)"_fmt, "spect_emin", emin, "spect_emax", emax, "spect_numpts", ntot);
   return true;
 }
 
@@ -110,13 +104,11 @@ bool write_input(rec::Sink& sink, rec::LineFile& in, const std::string& tmpl, do
 
 void wrinput(const std::string& tmpl, double emin, double emax, std::int32_t ntot,
              std::span<const double> x) {
-  static const rec::Format F9a("(9a)");
-
   // A template that has gone since the start-up check stops the run before
   // anything is written: the model must never run on an empty input.
   auto in = rec::LineFile::open(std::string(rec::trim_right(tmpl)));
   if (!in) {
-    rec::out(F9a, "Error missing model file ", rec::fixed(tmpl, kLine));
+    rec::out("(9a)"_fmt, "Error missing model file ", rec::fixed(tmpl, kLine));
     stop("Error-file");
   }
 

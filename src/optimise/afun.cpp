@@ -19,12 +19,10 @@ namespace {
 
 // Keeps the fitted spectrum of spectrum i as p101, p102, ...
 void keep_fitted(std::int32_t i) {
-  static const rec::Format Fname("(a,i3)");
-  static const rec::Format Fcmd("(9a)");
   rec::TextBuffer name(4);
-  rec::write(name, Fname, "p", i + 100);
+  rec::write(name, "(a,i3)"_fmt, "p", i + 100);
   rec::TextBuffer cmd(80);
-  rec::write(cmd, Fcmd, "cp pspect ", name.text());
+  rec::write(cmd, "(9a)"_fmt, "cp pspect ", name.text());
   shell(cmd.text());
 }
 
@@ -56,8 +54,7 @@ void afun(double& value, std::span<const double> x, std::int32_t iprint) {
   if (iprint > 0) mk_plots();
   if (iprint == 1) st.yfun0 = value;
   if (iprint > 0) {
-    static const rec::Format F("(a,i3,4f15.7)");
-    rec::out(F, "afun=", iprint, value, pen);
+    rec::out("(a,i3,4f15.7)"_fmt, "afun=", iprint, value, pen);
   }
   if (iprint == 1) st.yfunm = value;
   if (value < st.yfunm || iprint == 1) {

@@ -11,8 +11,7 @@ namespace voxa {
 namespace {
 
 void report(const char* tag, std::int32_t k, double pen, double x, double soft, double hard) {
-  static const rec::Format F("(a,i3,9f10.3)");
-  rec::out(F, tag, k, pen, x, soft, hard);
+  rec::out("(a,i3,9f10.3)"_fmt, tag, k, pen, x, soft, hard);
 }
 
 }  // namespace

@@ -45,13 +45,6 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
                         Vec<double>& y, std::int32_t ndim, std::int32_t ndi1, std::int32_t itmax,
                         double ptol, double ftol, double ygain, Vec<double>& pr, Vec<double>& prr,
                         Vec<double>& pbar) {
-  static const rec::Format header_fmt("(a,3i3,i7,1p,3e12.2)");
-  static const rec::Format vertex_fmt("(f10.6,(t11,30f6.2))");
-  static const rec::Format heading_fmt("(12x,a,30i6)");
-  static const rec::Format step_fmt("(a,i2,i5,3i3,f8.4,f9.5,f10.6,f11.7,(30f6.2))");
-  static const rec::Format conv_fmt("(a,t30,f8.4,f9.5,f11.7)");
-  static const rec::Format final_fmt("(a,t30,f8.4,f9.5,2f11.7)");
-
   const std::int32_t nv = ndim + 1;  // vertices
   const std::size_t nd = std::size_t(ndim);
   auto eval = [&](const double* x, std::int32_t iprint) {
@@ -61,7 +54,7 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
   };
   auto vertex_line = [&](std::int32_t i) {
     {
-      rec::Writer w(vertex_fmt, sink);
+      rec::Writer w("(f10.6,(t11,30f6.2))"_fmt, sink);
       w << y(i);
       detail::put_coords(w, p.col(i), ndim);
       w.end();
@@ -128,7 +121,7 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
     }
   };
 
-  rec::write(sink, header_fmt, "zizava start", ndim, ndi1, ndim, itmax, ptol, ftol, ygain);
+  rec::write(sink, "(a,3i3,i7,1p,3e12.2)"_fmt, "zizava start", ndim, ndi1, ndim, itmax, ptol, ftol, ygain);
 
   std::int32_t iter = 0;
   std::int32_t ilo = 1, ihi = 1, inhi = 1, kmax = 0;
@@ -150,7 +143,7 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
       vertex_line(i);
     }
     {
-      rec::Writer w(heading_fmt, sink);
+      rec::Writer w("(12x,a,30i6)"_fmt, sink);
       w << "hi lo km  dp max  dy rel    y ihi      y ilo    k=1";
       const std::int32_t n = ndim < kShownVars ? ndim : kShownVars;
       for (std::int32_t k = 2; k <= n; ++k) w << k;
@@ -175,7 +168,7 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
 
       {
         const bool new_best = ilo != ilast;
-        rec::Writer w(step_fmt, sink);
+        rec::Writer w("(a,i2,i5,3i3,f8.4,f9.5,f10.6,f11.7,(30f6.2))"_fmt, sink);
         w << (new_best ? "VOXA" : "voxa") << nevals << iter << ihi << ilo << kmax << dpmax
           << dyrel << y(ihi) << y(ilo);
         detail::put_coords(w, p.col(new_best ? ilo : ihi), ndim);
@@ -279,14 +272,14 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
     y(ilo) = eval(p.col(ilo), 2);
     flush();
     if (dyrel < ftol)
-      rec::write(sink, conv_fmt, "converged Rel function value", dpmax, dyrel, y(ilo));
+      rec::write(sink, "(a,t30,f8.4,f9.5,f11.7)"_fmt, "converged Rel function value", dpmax, dyrel, y(ilo));
     if (dpmax < ptol)
-      rec::write(sink, conv_fmt, "converged Parameters", dpmax, dyrel, y(ilo));
+      rec::write(sink, "(a,t30,f8.4,f9.5,f11.7)"_fmt, "converged Parameters", dpmax, dyrel, y(ilo));
     y(1) = y(ilo);
     for (std::int32_t k = 1; k <= ndim; ++k) p(k, 1) = p(k, ilo);
     if (y(1) < ystart - ygain) continue;
 
-    rec::write(sink, final_fmt, "converged function value", dpmax, dyrel, y(1), ystart);
+    rec::write(sink, "(a,t30,f8.4,f9.5,2f11.7)"_fmt, "converged function value", dpmax, dyrel, y(1), ystart);
     return;
   }
 }

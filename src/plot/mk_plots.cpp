@@ -23,10 +23,6 @@ constexpr std::int32_t kMaxPanels = 8;
 constexpr std::size_t kLine = 80;     // lines are copied as 80-character fields
 constexpr std::size_t kTrailer = 22;  // trailer lines are cut to this
 
-const rec::Format fmt_a("(a)");
-const rec::Format fmt_ai4("(a,i4)");
-const rec::Format fmt_ai1("(a,i1,9a)");
-
 bool is_spectrum_entry(std::string_view line) { return line.substr(0, 8) == "spectrum"; }
 
 // What the label of a panel shows: the fields of the spectrum entry.
@@ -67,39 +63,39 @@ bool splice_panel(rec::OutFile& out, std::int32_t j, std::int32_t npanels, const
   // sheet has its own first line and bounding box, and needs the prolog once.
   for (int n = 1;; ++n) {
     if (graph->read_a(line) != rec::Status::ok) return false;
-    if (j == 1 && n != 1 && n != 3) out.write(fmt_a, line);
+    if (j == 1 && n != 1 && n != 3) out.write("(a)"_fmt, line);
     if (line.compare(0, 3, " gs") == 0) break;
   }
 
-  out.write(fmt_ai1, "% new spectrum ", label.ncol, " ", label.type, " ", label.file);
+  out.write("(a,i1,9a)"_fmt, "% new spectrum ", label.ncol, " ", label.type, " ", label.file);
   if (npanels > 1) {
     if (j == 1)
-      out.write(fmt_a, "  0 40 translate gs");
+      out.write("(a)"_fmt, "  0 40 translate gs");
     else if (j % 2 == 0)
-      out.write(fmt_a, " gr 240 0 translate gs");
+      out.write("(a)"_fmt, " gr 240 0 translate gs");
     else
-      out.write(fmt_a, " gr -240 195 translate gs");
-    out.write(fmt_a, " 0.55 0.55 scale gs");
+      out.write("(a)"_fmt, " gr -240 195 translate gs");
+    out.write("(a)"_fmt, " 0.55 0.55 scale gs");
   }
 
   for (int n = 0; n < 2; ++n) {
     if (graph->read_a(line) != rec::Status::ok) return false;
-    out.write(fmt_a, line);
+    out.write("(a)"_fmt, line);
   }
-  out.write(fmt_ai1, "245 300 m gs 0 0 1 sc (", label.ncol, " ", ps_string(label.type), " ",
+  out.write("(a,i1,9a)"_fmt, "245 300 m gs 0 0 1 sc (", label.ncol, " ", ps_string(label.type), " ",
             ps_string(label.file), ") show gr");
 
   do {
     if (graph->read_a(line) != rec::Status::ok) return false;
-    out.write(fmt_a, line);
+    out.write("(a)"_fmt, line);
   } while (line.compare(0, 12, "closepath st") != 0);
 
   if (j != npanels) {
-    out.write(fmt_a, " ");
-    out.write(fmt_a, "% next spectrum");
+    out.write("(a)"_fmt, " ");
+    out.write("(a)"_fmt, "% next spectrum");
   } else {
     std::string cut(kTrailer, ' ');
-    while (graph->read_a(cut) == rec::Status::ok) out.write(fmt_a, cut);
+    while (graph->read_a(cut) == rec::Status::ok) out.write("(a)"_fmt, cut);
   }
   return true;
 }
@@ -120,7 +116,7 @@ void mk_plots() {
 
   std::int32_t npanels = count_entries(*input);
   if (npanels > kMaxPanels) {
-    rec::out(fmt_a, "Warning, mk_plots currently only shows first 8 plots");
+    rec::out("(a)"_fmt, "Warning, mk_plots currently only shows first 8 plots");
     npanels = kMaxPanels;
   }
   const std::int32_t rows = (npanels + 1) / 2;
@@ -128,21 +124,20 @@ void mk_plots() {
   bool complete = true;
   {
     rec::OutFile out("gtmp.ps");
-    out.write(fmt_a, "%!PS-Adobe-3.0 EPSF-2.0");
+    out.write("(a)"_fmt, "%!PS-Adobe-3.0 EPSF-2.0");
     if (npanels > 1)
-      out.write(fmt_ai4, "%%BoundingBox:  35 42 515 ", rows * 195 + 40);
+      out.write("(a,i4)"_fmt, "%%BoundingBox:  35 42 515 ", rows * 195 + 40);
     else
-      out.write(fmt_a, "%%BoundingBox:  70   6 500 360");
+      out.write("(a)"_fmt, "%%BoundingBox:  70   6 500 360");
 
     input->rewind();
     std::string line(kLine, ' ');
-    static const rec::Format fmt_cmd("(a,i3,a)");
     for (std::int32_t j = 0; complete && j < npanels && input->read_a(line) == rec::Status::ok;) {
       if (!is_spectrum_entry(line)) continue;
       ++j;
       const Label label = read_label(line);
       rec::TextBuffer cmd(kLine);
-      rec::write(cmd, fmt_cmd, "plt_kelvor p", j + 100, " < /dev/null > /dev/null");
+      rec::write(cmd, "(a,i3,a)"_fmt, "plt_kelvor p", j + 100, " < /dev/null > /dev/null");
       shell(cmd.text());
       complete = splice_panel(out, j, npanels, label);
     }
@@ -150,14 +145,14 @@ void mk_plots() {
   }
 
   if (!complete) {
-    rec::out(fmt_a, "Warning, plot sheet not made: graph.ps is missing or incomplete");
+    rec::out("(a)"_fmt, "Warning, plot sheet not made: graph.ps is missing or incomplete");
     std::remove("gtmp.ps");
     return;
   }
 
   rec::TextBuffer cmd(kLine);
-  rec::write(cmd, fmt_a, "mv gtmp.ps graph.ps ; gv graph.ps &");
-  rec::out(fmt_a, cmd.text());
+  rec::write(cmd, "(a)"_fmt, "mv gtmp.ps graph.ps ; gv graph.ps &");
+  rec::out("(a)"_fmt, cmd.text());
   shell(cmd.text());
 }
 

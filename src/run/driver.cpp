@@ -64,22 +64,20 @@ bool lock_directory() {
   model_timeout = options.model_timeout;
   install_interrupt_handlers();
   status::start();
-  static const rec::Format banner("(a/)");
-  static const rec::Format a("(a)");
-  rec::out(banner, "VOXA_kelvor gn_straight version 231010_XQ ZJ");
-  rec::out(banner, "utility to fit kelvor parameters to exp spectra");
+  rec::out("(a/)"_fmt, "VOXA_kelvor gn_straight version 231010_XQ ZJ");
+  rec::out("(a/)"_fmt, "utility to fit kelvor parameters to exp spectra");
 
   // Run in a directory without a fit description, the clearing commands
   // would delete that directory's archives for nothing: check first.
   if (!file_exists("input_voxa")) {
-    rec::out(a, "Error missing file input_voxa");
+    rec::out("(a)"_fmt, "Error missing file input_voxa");
     stop("Error-file");
   }
 
   // Two runs in one directory would overwrite each other's model input,
   // results and archives (and the work folder of concurrent model runs).
   if (!lock_directory()) {
-    rec::out(a, "Error another voxa run is working in this directory");
+    rec::out("(a)"_fmt, "Error another voxa run is working in this directory");
     stop("Error-file");
   }
 
@@ -89,8 +87,7 @@ bool lock_directory() {
   if (const std::optional<check::Description> d = check::read_description()) {
     const std::vector<check::NamedFile> files = check::named_files(*d);
     if (const check::NamedFile* f = check::first_reserved(files)) {
-      static const rec::Format a2("(2a)");
-      rec::out(a2, "Error reserved file name ", f->name);
+      rec::out("(2a)"_fmt, "Error reserved file name ", f->name);
       stop("Error-file");
     }
   }
@@ -106,7 +103,7 @@ bool lock_directory() {
   parse0();
 
   if (vd.ndim == 0) {
-    rec::out(a, "Special case: all input is constant");
+    rec::out("(a)"_fmt, "Special case: all input is constant");
     double value = 0;
     afun(value, std::span<const double>(vd.p.col(1), 0), 1);
     stop("all constant case done");
@@ -124,7 +121,7 @@ bool lock_directory() {
 
   simplex_minimize(vd.p, y, vd.ndim, vd.ndi1, kItmax, kPtol, kFtol, kYgain, pr, prr, pbar);
 
-  rec::out(a);
+  rec::out("(a)"_fmt);
   shell("cat inp_lo");
   stop("all done");
 }

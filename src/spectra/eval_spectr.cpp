@@ -36,13 +36,12 @@ bool file_exists(std::string_view name) {
 // naming the template whose name it is.
 std::string command(std::string_view verb, std::string_view word, const std::string& tmpl,
                     std::string_view tail = "") {
-  static const rec::Format F("(9a)");
   const std::string quoted = shell_word(word);
   if (verb.size() + quoted.size() + tail.size() > kCommand) {
     runtime_error(rec::trim_right(tmpl), "name too long for a command line of 120 characters");
   }
   rec::TextBuffer buf(kCommand);
-  rec::write(buf, F, verb, quoted, tail);
+  rec::write(buf, "(9a)"_fmt, verb, quoted, tail);
   return buf.text();
 }
 
@@ -60,14 +59,13 @@ bool same_model_mesh(std::int32_t j, const Spectr& self) {
 // for template i, on the same model mesh, to "mspect". Returns whether one
 // was found.
 bool reuse_archive(const Spectr& self, std::int32_t i, std::int32_t iprint, std::int32_t ispec) {
-  static const rec::Format Fblank_a("(/a)");
   for (std::int32_t j = 1; j <= ispec - 1; ++j) {
     if (!same_model_mesh(j, self)) continue;
     const std::string name = archive_name("t_", j, i, self.tmpl(i));
     const std::string_view trimmed = rec::trim_right(name);
     if (!file_exists(trimmed)) continue;
     const std::string cmd = command("cp ", trimmed, self.tmpl(i), " mspect");
-    if (iprint == 1) echo(Fblank_a, cmd);
+    if (iprint == 1) echo("(/a)"_fmt, cmd);
     shell(cmd);
     return true;
   }
@@ -94,10 +92,9 @@ void run_model(std::int32_t iprint) {
   }
   if (!finished) {
     // a model program that hangs would stall the fit for ever
-    static const rec::Format F("(a)");
     char text[96];
     std::snprintf(text, sizeof text, "Error model program did not finish within %g s", model_timeout);
-    rec::out(F, text);
+    rec::out("(a)"_fmt, text);
     stop("Error");
   }
   shell("cp spect*  mspect");
@@ -107,22 +104,19 @@ void run_model(std::int32_t iprint) {
 // the size of the model spectrum, and copies of the model log and result.
 void report(const Spectr& self, std::int32_t i, double rms, bool ran, std::int32_t iprint,
             std::int32_t ispec) {
-  static const rec::Format Fa("(a)");
-  static const rec::Format Fblank_a("(/a)");
-  static const rec::Format Frms("(a,1p,e12.4,a,e12.4,2x,a)");
   const std::string& tmpl = self.tmpl(i);
   if (iprint == 1 && ran) {
     const std::string cmd = command("cat ", tmpl, tmpl);
-    echo(Fblank_a, cmd);
+    echo("(/a)"_fmt, cmd);
     shell(cmd);
   }
   const double multiplier = self.inorm(i) != 0 ? 1 / rms : 1.0;
-  rec::out(Frms, "  RMS", rms, "  multiplier", multiplier, tmpl);
+  rec::out("(a,1p,e12.4,a,e12.4,2x,a)"_fmt, "  RMS", rms, "  multiplier", multiplier, tmpl);
   if (ran) {
     static const char* const kCopies[2][2] = {{"cp log_kelvor ", "u_"}, {"cp spect* ", "s_"}};
     for (const auto& [verb, prefix] : kCopies) {
       const std::string cmd = command(verb, archive_name(prefix, ispec, i, tmpl), tmpl);
-      echo(Fa, cmd);
+      echo("(a)"_fmt, cmd);
       shell(cmd);
     }
   }

@@ -17,10 +17,9 @@ namespace voxa {
 namespace {
 
 std::optional<rec::LineFile> open_measured(const std::string& fname) {
-  static const rec::Format missing("(9a)");
   std::optional<rec::LineFile> f = rec::LineFile::open(std::string(rec::trim_right(fname)));
   if (!f) {
-    rec::out(missing, "Error missing file ", fname);
+    rec::out("(9a)"_fmt, "Error missing file ", fname);
     stop("Error-file");
   }
   return f;
@@ -87,14 +86,11 @@ std::int32_t read_intensities(rec::LineFile& file, std::int32_t nt, std::int32_t
 
 void file_read_err(const std::string& fname, std::int32_t ecol, double& e1, double& e2,
                    double& de, std::int32_t& nt) {
-  static const rec::Format a2("(2a)");
-  static const rec::Format uneven("(a,2f12.4,a)");
-  static const rec::Format found("(3f9.3,i5,2x,a)");
   std::optional<rec::LineFile> file = open_measured(fname);
   const MeshScan m = scan_mesh(*file, ecol);
   if (m.empty) file->read_a(80);  // the unchecked first read meets the end of the file
   if (!m.first_ok) {
-    rec::out(a2, "ck_line1 ", m.first);
+    rec::out("(2a)"_fmt, "ck_line1 ", m.first);
     stop("read ERROR");
   }
   if (m.count <= 1) {
@@ -106,46 +102,42 @@ void file_read_err(const std::string& fname, std::int32_t ecol, double& e1, doub
   de = (e2 - e1) / (m.count - 1);
   nt = m.count;
   if (!m.equidistant()) {
-    rec::out(uneven, "Error, non-equidistant mesh", m.smallest, m.largest,
+    rec::out("(a,2f12.4,a)"_fmt, "Error, non-equidistant mesh", m.smallest, m.largest,
              "   use plt_kelvor to inspect and fix by quendo");
     stop();
   }
-  rec::out(found, e1, e2, de, nt, fname);
+  rec::out("(3f9.3,i5,2x,a)"_fmt, e1, e2, de, nt, fname);
 }
 
 void file_read_dat(Vec<double>& yexp, std::int32_t nt, double de, double e1,
                    const std::string& fname, std::int32_t ncol) {
-  static const rec::Format unread("(a,i3,a)");
-  static const rec::Format zero("(9a)");
-  static const rec::Format rms_line("(a,1p,e12.4,a,e12.4,2x,a)");
-  static const rec::Format point("(f9.3,1p,e12.4)");
   std::optional<rec::LineFile> file = open_measured(fname);
 
   if (read_intensities(*file, nt, ncol, yexp) != 0) {
-    rec::out(unread, "Error: reading", ncol, " data columns");
+    rec::out("(a,i3,a)"_fmt, "Error: reading", ncol, " data columns");
     stop("Error");
   }
 
   double s = 0;
   for (std::int32_t k = 1; k <= nt; ++k) s += yexp(k) * yexp(k);
   if (s <= 0.0) {
-    rec::out(zero, "Error RMS=0 for this exp spectrum");
+    rec::out("(9a)"_fmt, "Error RMS=0 for this exp spectrum");
     stop();
   }
   // A NaN or an overflow would make every misfit NaN.
   if (!std::isfinite(s)) {
-    rec::out(zero, "Error RMS not finite for this exp spectrum");
+    rec::out("(9a)"_fmt, "Error RMS not finite for this exp spectrum");
     stop();
   }
   const double rms = std::sqrt(s * de);
   const double multiplier = 1.0 / rms;
-  rec::out(rms_line, "  RMS", rms, "  multiplier", multiplier, fname);
+  rec::out("(a,1p,e12.4,a,e12.4,2x,a)"_fmt, "  RMS", rms, "  multiplier", multiplier, fname);
 
   rec::OutFile nspect("nspect");
   double energy = e1;
   for (std::int32_t k = 1; k <= nt; ++k) {
     yexp(k) = multiplier * yexp(k);
-    nspect.write(point, energy, yexp(k));
+    nspect.write("(f9.3,1p,e12.4)"_fmt, energy, yexp(k));
     energy += de;
   }
   nspect.close();

@@ -40,12 +40,10 @@ std::int32_t margin(double width, double de, std::int32_t nt) {
 // the block that are not model entries (notes, blank lines, other entries)
 // are passed over.
 void read_model_lines(Spectr& self, rec::LineFile& in) {
-  static const rec::Format a("(a)");
-  static const rec::Format a2("(2a)");
   for (std::int32_t i = 1; i <= self.nmod;) {
     const std::string line = in.read_a(70);
     if (!line.starts_with("model")) continue;
-    rec::out(a, line);
+    rec::out("(a)"_fmt, line);
     double weight = 0;
     std::string name(80, ' ');
     const rec::Status st = rec::read_list(std::string_view(line).substr(5), weight, name);
@@ -53,7 +51,7 @@ void read_model_lines(Spectr& self, rec::LineFile& in) {
     self.inorm(i) = 1;
     for (int row = 1; row <= 3; ++row) self.wgt(row, i) = weight;
     if (st != rec::Status::ok) {
-      rec::out(a2, "Error reading: ", line);
+      rec::out("(2a)"_fmt, "Error reading: ", line);
       stop("Error");
     }
     ++i;
@@ -92,7 +90,6 @@ std::int32_t mskip_of(std::string_view stype, bool* known) {
 void init_spectr(Spectr& self, std::int32_t ecol, std::int32_t ncol, std::int32_t nmod,
                  const Vec<double>& fitpar, const std::string& fname, const std::string& stype,
                  rec::LineFile& in) {
-  static const rec::Format mskip_line("(a,i2,9a)");
   self = Spectr{};
   self.fname = rec::fixed(fname, 80);
   self.stype = rec::fixed(stype, 8);
@@ -110,8 +107,7 @@ void init_spectr(Spectr& self, std::int32_t ecol, std::int32_t ncol, std::int32_
   // a larger mesh would reach it as a number glued to its keyword, or as
   // asterisks.
   if (self.ntot > kMaxModelPoints) {
-    static const rec::Format big("(9a)");
-    rec::out(big, "Error model mesh of ", std::to_string(self.ntot), " points, more than 999999, for ",
+    rec::out("(9a)"_fmt, "Error model mesh of ", std::to_string(self.ntot), " points, more than 999999, for ",
              rec::trim_right(self.fname));
     stop("Error");
   }
@@ -120,7 +116,7 @@ void init_spectr(Spectr& self, std::int32_t ecol, std::int32_t ncol, std::int32_
   self.nmod = nmod;
 
   self.mskip = mskip_of(self.stype);
-  rec::out(mskip_line, "  mskip =", self.mskip, " for ", self.stype);
+  rec::out("(a,i2,9a)"_fmt, "  mskip =", self.mskip, " for ", self.stype);
 
   try {
     self.yexp = Vec<double>(nt);

@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace voxa::format_literals;
+
 namespace fs = std::filesystem;
 namespace rec = voxa::rec;
 
@@ -41,10 +43,9 @@ class OutFileEnd : public voxa_test::WorkDir {
 // of the stop, and its destruction on the way out neither reports again nor
 // takes the process down.
 TEST_F(OutFileEnd, FileThatCannotBeWrittenEndsTheRunOnce) {
-  static const rec::Format F("(a)");
   const voxa::RunEnd end = ended([] {
     rec::OutFile full("/dev/full");
-    full.write(F, "text that never reaches the disk");
+    full.write("(a)"_fmt, "text that never reaches the disk");
     voxa::stop("done");
   });
   EXPECT_EQ(end.status, 2);
@@ -54,11 +55,10 @@ TEST_F(OutFileEnd, FileThatCannotBeWrittenEndsTheRunOnce) {
 // The best-result log is replaced whole or not at all: a run that ends while
 // it is written leaves the earlier log and no temporary file.
 TEST_F(OutFileEnd, AtomicFileLeftUnfinishedKeepsTheEarlierText) {
-  static const rec::Format F("(a)");
   std::ofstream("inp_lo") << "earlier best\n";
   const voxa::RunEnd end = ended([] {
     rec::OutFile log("inp_lo", /*atomic=*/true);
-    log.write(F, "half of a new best");
+    log.write("(a)"_fmt, "half of a new best");
     voxa::runtime_error("model", "gone");
   });
   EXPECT_EQ(end.status, 2);
@@ -68,7 +68,7 @@ TEST_F(OutFileEnd, AtomicFileLeftUnfinishedKeepsTheEarlierText) {
   // closed, it is committed
   {
     rec::OutFile log("inp_lo", /*atomic=*/true);
-    log.write(F, "new best");
+    log.write("(a)"_fmt, "new best");
     log.close();
   }
   EXPECT_EQ(slurp("inp_lo"), "new best\n");

@@ -78,6 +78,7 @@ struct Case {
 };
 
 TEST(ListRead, FromATextBuffer) {
+  // clang-format off
   const Case cases[] = {
       // separators
       {"1.5 2.5", {R0, R0}, Status::ok, {1.5, 2.5}},
@@ -150,6 +151,7 @@ TEST(ListRead, FromATextBuffer) {
       {"2 100.0 0.5 XASL exp.dat", {I0, R0, R0, A4, std::string(8, '?')}, Status::ok,
        {2, 100.0, 0.5, std::string("XASL"), std::string("exp.dat ")}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::vector<Item> items = c.start;
     rec::ListReader r{std::string_view(c.record)};

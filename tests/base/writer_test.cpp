@@ -19,6 +19,8 @@ namespace rec = voxa::rec;
 
 namespace {
 
+using namespace voxa::format_literals;
+
 struct Capture final : rec::Sink {
   std::string text;
   void put(std::string_view r) override { text.append(r); }
@@ -77,6 +79,7 @@ std::vector<Item> cat(std::vector<Item> a, const std::vector<Item>& b) {
 TEST(RecordWriter, Layouts) {
   const double nzero = -0.0;
   const double inf = std::numeric_limits<double>::infinity();
+  // clang-format off
   const Case cases[] = {
       {"integer fill is blanks", "(a,i2,9a)", {std::string("n="), 5}, "n= 5\n"},
       {"integer too wide", "(i3)", {1000}, "***\n"},
@@ -133,6 +136,7 @@ TEST(RecordWriter, Layouts) {
       {"free format: character items run together", "*",
        {std::string("ab"), std::string("cd"), -5}, " abcd" + blanks(10) + "-5\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(write(c.literal, c.items), c.expected) << c.what << ": " << c.literal;
   }
@@ -145,17 +149,15 @@ TEST(RecordWriter, ScaleFactorSpellingsAgree) {
 
 TEST(RecordWriter, TextBufferIsPaddedToItsLength) {
   rec::TextBuffer b(12);
-  static const rec::Format F("(a,i3)");
-  rec::write(b, F, "p", 101);
+  rec::write(b, "(a,i3)"_fmt, "p", 101);
   EXPECT_EQ(b.text(), "p101" + blanks(8));
-  rec::write(b, F, "abcdefghi", 123);  // exactly full
+  rec::write(b, "(a,i3)"_fmt, "abcdefghi", 123);  // exactly full
   EXPECT_EQ(b.text(), "abcdefghi123");
 }
 
 TEST(RecordWriter, EmptyTextItemWithoutStorage) {
   Capture c;
-  static const rec::Format F("(a,a,i2,a4)");
-  rec::write(c, F, std::string_view{}, "x", 5, std::string_view{});
+  rec::write(c, "(a,a,i2,a4)"_fmt, std::string_view{}, "x", 5, std::string_view{});
   rec::write_list(c, std::string_view{}, "y");
   EXPECT_EQ(c.text, "x 5    \n y\n");
 }
@@ -200,7 +202,7 @@ TEST(RecordWriter, QuickFieldsAgreeWithTheExactRoute) {
   } fields[] = {{true, 14, 3, 1}, {true, 12, 4, 1}, {true, 9, 1, 1},  {true, 24, 16, 1},
                 {false, 10, 3, 0}, {false, 8, 4, 0}, {false, 6, 1, 0}, {false, 15, 6, 0},
                 {false, 4, 3, 0},  {false, 9, 2, 2}};
-  const rec::Format line("(f10.3,1p,9e14.3)");
+  const rec::Format& line = "(f10.3,1p,9e14.3)"_fmt;
   const rec::RealRecord record(line, 4);
   int bad = 0, checked = 0;
   auto check = [&](double v) {
@@ -242,38 +244,35 @@ TEST(RecordWriter, QuickFieldsAgreeWithTheExactRoute) {
 }
 
 TEST(RecordWriterDeath, RealRecordOfOtherFields) {
-  EXPECT_EXIT(voxa_test::as_program([] { rec::RealRecord(rec::Format("(a,f5.1)"), 1); }),
+  EXPECT_EXIT(voxa_test::as_program([] { rec::RealRecord("(a,f5.1)"_fmt, 1); }),
               ::testing::ExitedWithCode(2), "not a record of real fields");
-  EXPECT_EXIT(voxa_test::as_program([] { rec::RealRecord(rec::Format("(f5.1,(e9.2))"), 2); }),
+  EXPECT_EXIT(voxa_test::as_program([] { rec::RealRecord("(f5.1,(e9.2))"_fmt, 2); }),
               ::testing::ExitedWithCode(2), "not a record of real fields");
 }
 
 TEST(RecordWriterDeath, WritePastTheEndOfATextBuffer) {
-  static const rec::Format F("(9a)");
   EXPECT_EXIT(
       voxa_test::as_program([&] {
         rec::TextBuffer b(4);
-        rec::write(b, F, "cp ", "xy");
+        rec::write(b, "(9a)"_fmt, "cp ", "xy");
       }),
       ::testing::ExitedWithCode(2), "internal buffer");
 }
 
 TEST(RecordWriterDeath, SecondRecordIntoATextBuffer) {
-  static const rec::Format F("(a/a)");
   EXPECT_EXIT(
       voxa_test::as_program([&] {
         rec::TextBuffer b(80);
-        rec::write(b, F, "a", "b");
+        rec::write(b, "(a/a)"_fmt, "a", "b");
       }),
       ::testing::ExitedWithCode(2), "internal buffer");
 }
 
 TEST(RecordWriterDeath, ItemOfTheWrongKind) {
-  static const rec::Format F("(i5)");
   EXPECT_EXIT(
       voxa_test::as_program([&] {
         Capture c;
-        rec::write(c, F, 1.5);
+        rec::write(c, "(i5)"_fmt, 1.5);
       }),
       ::testing::ExitedWithCode(2), "formatted write");
 }

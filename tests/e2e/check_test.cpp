@@ -75,6 +75,7 @@ struct Case {
 };
 
 std::vector<Case> cases() {
+  // clang-format off
   return {
       // ---- slips that give a wrong fit without a word
       {"constant_value_one_column_early", [](Fit& f) { f.set(8, "constant EL3 853.00  0.0"); },
@@ -151,6 +152,7 @@ std::vector<Case> cases() {
       {"measured_all_zero", [](Fit& f) { voxa_test::spit(f.dir / "l3_xas.dat", "700.0 0\n700.5 0\n"); },
        {"l3_xas.dat:1: error"}, "all zero"},
   };
+  // clang-format on
 }
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

@@ -192,12 +192,14 @@ TEST(Jobs, BadJobCountIsRefused) {
 // their process ids (and those of the programs they start) and sleep.
 void sleeping_models(Sandbox& s) {
   const std::string root = s.root().string();
+  // clang-format off
   voxa_test::script(s.bin() / "kelvor",
               "echo run >> '" + root + "/runs'\n"
               "if [ $(wc -l < '" + root + "/runs') -le 2 ]; then exec '" VOXA_STANDINS "/kelvor'; fi\n"
               "echo $$ >> '" + root + "/pids'\n"
               "sh -c 'echo $$ >> \"" + root + "/pids\"; exec sleep 60'\n"
               "echo finished >> '" + root + "/finished'\n");
+  // clang-format on
 }
 
 std::vector<pid_t> pids_in(const fs::path& p) {

@@ -59,6 +59,7 @@ TEST_F(Robust, BinaryAndOversizedInput) {
 }
 
 TEST_F(Robust, RandomMixturesOfEntries) {
+  // clang-format off
   const std::vector<std::string> vocabulary{
       "spectrum 2 0.3 0 XAS a.dat", "spectrum 2 0 0 XMCD bad.dat", "spectrum", "spectrum x y z",
       "spectrum 2 0 0 XAS missing", "spectrum 2 0 0 XAS adir", "spectrum 0 0 0 XAS a.dat",
@@ -72,6 +73,7 @@ TEST_F(Robust, RandomMixturesOfEntries) {
       "constant C 1", "constant", "constant Ds 0.325", "constant A 1 2 3 4 5 6 7", "constant B 'x'",
       "# note", "", "\t", std::string(200, '$'),
   };
+  // clang-format on
   std::mt19937 gen(2024);
   std::uniform_int_distribution<std::size_t> pick(0, vocabulary.size() - 1);
   std::uniform_int_distribution<int> count(1, 12);

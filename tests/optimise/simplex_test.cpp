@@ -54,14 +54,13 @@ Mat<double> start_simplex(const Case& c) {
 }
 
 Outcome run(const Case& c) {
-  static const rec::Format afun_line("(a,i3,f15.7)");
   Outcome r;
   Capture out;
   auto fun = [&](double& v, std::span<const double> x, std::int32_t iprint) {
     v = testing::simplex_function(c.fn, x);
     r.iprints.push_back(iprint);
     r.points.emplace_back(x.begin(), x.end());
-    if (iprint > 0) rec::write(out, afun_line, "afun=", iprint, v);
+    if (iprint > 0) rec::write(out, "(a,i3,f15.7)"_fmt, "afun=", iprint, v);
   };
   auto flush = [&] { out.text += "#flush\n"; };
   r.p = start_simplex(c);
@@ -205,8 +204,7 @@ TEST(Simplex, HintsNameEveryPointBeforeItIsEvaluated) {
       bool named = false;
       for (const TrialPoint& t : latest) named = named || (t.x == point && t.iprint == iprint);
       EXPECT_TRUE(named) << "evaluation " << evaluations << " was not hinted";
-      static const rec::Format afun_line("(a,i3,f15.7)");
-      if (iprint > 0) rec::write(out, afun_line, "afun=", iprint, v);
+      if (iprint > 0) rec::write(out, "(a,i3,f15.7)"_fmt, "afun=", iprint, v);
     };
     // A step hint: the reflection (iprint 0) certain, then the alternatives.
     bool last_was_step = false;

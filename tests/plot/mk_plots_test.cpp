@@ -30,6 +30,7 @@ std::string line80(const std::string& s) { return pad(s, 80) + "\n"; }
 // end of the body, and a trailer with a line longer than 22 characters and a
 // line longer than 80.
 const std::string kLong(90, 'x');
+// clang-format off
 const std::string kGraph =
     "%!PS-Adobe-3.0 EPSF-3.0\n"
     "%%Creator: scripted\n"
@@ -44,6 +45,7 @@ const std::string kGraph =
     "closepath st gr\n"
     "trailer line longer than 22\n"
     "showpage\n";
+// clang-format on
 
 // What one panel adds after its position lines: two lines, label, body.
 std::string panel_body(const std::string& label) {

@@ -29,14 +29,13 @@ constexpr const char* kNoGs = "gs not found: scripts/install-test-deps.sh instal
 // A fitted-spectrum file like the comparison writes: energy, fit,
 // difference, measured.
 void write_spectrum(const std::string& name, int shape) {
-  static const rec::Format row("(f10.3,1p,9e14.3)");
   rec::OutFile out(name);
   for (int i = 0; i < 120; ++i) {
     const double e = 700.0 + 0.25 * i;
     const double peak = std::exp(-std::pow((e - 710.0 - shape) / (1.5 + 0.3 * shape), 2));
     const double measured = peak + 0.2 * std::atan((e - 712.0) / 2.0) + 0.35 + 0.01 * std::sin(3.0 * i);
     const double fit = peak + 0.2 * std::atan((e - 712.0) / 2.0) + 0.35;
-    out.write(row, e, fit, fit - measured, measured);
+    out.write("(f10.3,1p,9e14.3)"_fmt, e, fit, fit - measured, measured);
   }
   out.close();
 }

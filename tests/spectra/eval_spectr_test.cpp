@@ -196,6 +196,7 @@ TEST_F(EvalCycle, TemplateNamesAreQuotedForTheShellWhenNeeded) {
   const std::string evil = "$(touch pwned)";
   Spectr s = spectrum({"a b", "x'y", evil, "ok_@%+=:,.-"});
   run(s, 1, 2);
+  // clang-format off
   const std::vector<std::string> want = {
       kRm, kEcho1, kEcho2, kKelvor, kCopy, cmd("cat 'a b'"),
       cmd("cp log_kelvor 'u_1211a b'"), cmd("cp spect* 's_1211a b'"), cmd("mv spect* 't_1211a b'"),
@@ -208,6 +209,7 @@ TEST_F(EvalCycle, TemplateNamesAreQuotedForTheShellWhenNeeded) {
       kRm, kEcho1, kEcho2, kKelvor, kCopy, cmd("cat ok_@%+=:,.-"),
       cmd("cp log_kelvor u_1214ok_@%+=:,.-"), cmd("cp spect* s_1214ok_@%+=:,.-"),
       cmd("mv spect* t_1214ok_@%+=:,.-")};
+  // clang-format on
   EXPECT_EQ(commands, want);
   // The console shows the commands as run.
   EXPECT_NE(console.find("\n" + cmd("cp log_kelvor 'u_1212x'\\''y'") + "\n"), std::string::npos);
@@ -245,12 +247,14 @@ TEST_F(EvalCycle, ObjectiveKeepsEachFittedSpectrumRightAfterItsEvaluation) {
     voxa::afun(value, {}, 2);
     con.text();
   }
+  // clang-format off
   const std::vector<std::string> want = {
       kRm, kEcho1, kEcho2, kKelvor, kCopy, cmd("cp log_kelvor u_1111tm.inp"),
       cmd("cp spect* s_1111tm.inp"), cmd("mv spect* t_1111tm.inp"), pad("cp pspect p101", 80),
       kRm, cmd("cp t_1111tm.inp mspect"), pad("cp pspect p102", 80),
       kRm, cmd("cp t_1111tm.inp mspect"), pad("cp pspect p103", 80),
       pad("mv gtmp.ps graph.ps ; gv graph.ps &", 80)};
+  // clang-format on
   EXPECT_EQ(log.commands(), want);
   EXPECT_GT(value, 0.0);
   EXPECT_EQ(slurp("p101"), slurp("p102"));
