@@ -168,8 +168,11 @@ std::string report_text(const Estimate& e, const FitFacts& fit) {
     line(buf);
     std::string steps = "Difference steps:";
     for (std::size_t k = 0; k < n; ++k) {
-      steps += " " + symbol(k) + printf_s(" %g", e.step[k]) + (e.sides[k] == 1 ? " (one-sided)" : "") +
-               (e.coarse[k] ? " (coarse)" : "");
+      steps += ' ';
+      steps += symbol(k);
+      steps += printf_s(" %g", e.step[k]);
+      if (e.sides[k] == 1) steps += " (one-sided)";
+      if (e.coarse[k]) steps += " (coarse)";
     }
     line(steps);
     if (coarse) line("A coarse step: the model's printed precision limits that variable's derivative.");

@@ -206,8 +206,8 @@ void expect_unchanged(const char* name, const std::function<void(Sandbox&)>& set
 
 TEST(Report, TheFitLeavesEverythingElseAsWithoutIt) {
   expect_unchanged("demo", [](Sandbox& s) { copy_example(s, "demo"); }, {}, "Correlations:");
-  expect_unchanged("demo_jobs", [](Sandbox& s) { copy_example(s, "demo"); }, {"--jobs", "3"},
-                   "Correlations:");
+  expect_unchanged("linear_jobs", [](Sandbox& s) { linear_fit(s, true); }, {"--jobs", "3"},
+                   "  HDED: changes no spectrum at all\n");
   // A model program that refuses to run anywhere but in the fit directory
   // itself: the estimate cannot be made, the fit's result stands.
   expect_unchanged(
