@@ -118,9 +118,13 @@ std::string help_text() {
       "summary sheet graph.ps (opened with gv).\n"
       "\n"
       "Options:\n";
+  // the descriptions start in one column, two spaces after the widest spelling
+  std::size_t column = 0;
+  for (const OptionSpec& spec : kOptions) column = std::max(column, spelling(spec).size());
+  column += 4;
   for (const OptionSpec& spec : kOptions) {
     std::string line = "  " + spelling(spec);
-    line.resize(std::max<std::size_t>(line.size() + 2, 26), ' ');
+    line.resize(column, ' ');
     t += line + spec.help + "\n";
   }
   t +=

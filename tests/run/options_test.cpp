@@ -2,6 +2,7 @@
 // reason for each refused one.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,30 @@ TEST(Options, HelpListsEveryOptionExitStatusesAndGuides) {
                              "\n  130 ", "input_voxa.md", "fitting.md", "reliability.md"}) {
     EXPECT_NE(h.find(needle), std::string::npos) << needle;
   }
+}
+
+TEST(Options, HelpDescriptionsStartInOneColumn) {
+  // the option lines run from "Options:" to the next blank line; each is
+  // "  SPELLING  description", the description after the first double space
+  // that follows the spelling
+  const std::string h = voxa::help_text();
+  const std::size_t from = h.find("Options:\n") + 9;
+  const std::string block = h.substr(from, h.find("\n\n", from) - from);
+  std::set<std::size_t> columns;
+  std::size_t options_seen = 0;
+  for (std::size_t at = 0; at < block.size();) {
+    std::size_t end = block.find('\n', at);
+    if (end == std::string::npos) end = block.size();
+    const std::string line = block.substr(at, end - at);
+    const std::size_t spelling = line.find('-');
+    const std::size_t gap = line.find("  ", spelling);
+    ASSERT_NE(gap, std::string::npos) << line;
+    columns.insert(line.find_first_not_of(' ', gap));
+    ++options_seen;
+    at = end + 1;
+  }
+  EXPECT_GE(options_seen, 5u);
+  EXPECT_EQ(columns.size(), 1u) << h;
 }
 
 }  // namespace
