@@ -1,7 +1,8 @@
 #pragma once
 // The covariance of the free variables from the residual vector and its
-// Jacobian at the best point: standard errors, correlations, and the
-// variables or combinations of them that the data do not determine.
+// Jacobian at the best point, each spectrum with its own noise: standard
+// errors, correlations, and the variables or combinations of them that the
+// data do not determine.
 #include <cstddef>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct Covariance {
   std::size_t points = 0;         // length of the residual vector
   double rr = 0;                  // r.r
   double s2 = 0;                  // r.r / (points - free variables)
+  std::vector<double> noise;      // per spectrum: its misfit / sqrt(its degrees of freedom)
+  std::vector<double> dof;        // per spectrum: its points less its share of the free variables
   std::vector<double> std_error;  // NaN where not determined
   std::vector<double> corr;       // n by n, row by row; NaN where not determined
   std::vector<char> determined;
@@ -38,8 +41,10 @@ struct Covariance {
 // still counts as information rather than a direction the data miss.
 inline constexpr double kSingular = 1e-9;
 
-// J: `points` rows by n columns, column by column; r: the residuals. Needs
-// points > n.
-Covariance covariance(const std::vector<double>& jac, const std::vector<double>& r, std::size_t n);
+// J: `points` rows by n columns, column by column; r: the residuals, the
+// spectra one after another with spectrum_points[k] residuals each (empty:
+// one spectrum). Needs points > n.
+Covariance covariance(const std::vector<double>& jac, const std::vector<double>& r, std::size_t n,
+                      const std::vector<std::size_t>& spectrum_points = {});
 
 }  // namespace voxa

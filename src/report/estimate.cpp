@@ -176,7 +176,7 @@ Estimate estimate_errors(double timeout_seconds) {
     e.step[k] = plans[k].h;
     e.sides[k] = plans[k].lo != 0 && plans[k].hi != 0 ? 2 : 1;
   }
-  e.cov = covariance(jac, centre.r, n);
+  e.cov = covariance(jac, centre.r, n, e.points);
   e.made = true;
   e.trial_points = counts.points;
   e.results_needed = counts.needed;

@@ -183,7 +183,10 @@ std::string report_text(const Estimate& e, const FitFacts& fit) {
   for (std::int32_t s = 1; s <= sd.nspec; ++s) {
     std::snprintf(buf, sizeof buf, "  %3d %-24s points %6d  misfit %.6g", int(s), spectrum_name(s).c_str(),
                   int(sd.spect(s).nt), misfit_of(s));
-    line(buf);
+    std::string spectrum_line = buf;
+    // the noise each spectrum's errors are built on, from its own residuals
+    if (e.made && std::size_t(s) <= e.cov.noise.size()) spectrum_line += printf_s("  noise %.6g", e.cov.noise[std::size_t(s - 1)]);
+    line(spectrum_line);
   }
   line("");
   std::snprintf(buf, sizeof buf,
@@ -268,7 +271,8 @@ std::string report_json(const Estimate& e, const FitFacts& fit) {
   for (std::int32_t s = 1; s <= sd.nspec; ++s) {
     j += s > 1 ? ",\n" : "\n";
     j += "    {\"file\": " + json_str(spectrum_name(s)) + ", \"points\": " + std::to_string(sd.spect(s).nt) +
-         ", \"misfit\": " + json_num(misfit_of(s)) + "}";
+         ", \"misfit\": " + json_num(misfit_of(s)) + ", \"noise\": " +
+         (e.made && std::size_t(s) <= e.cov.noise.size() ? json_num(e.cov.noise[std::size_t(s - 1)]) : "null") + "}";
   }
   j += sd.nspec > 0 ? "\n  ],\n" : "],\n";
   j += "  \"objective\": " + json_num(afun_state.yfunm) + ",\n";

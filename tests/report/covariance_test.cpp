@@ -1,5 +1,6 @@
 // The covariance from a Jacobian: eigen-decomposition, standard errors and
-// correlations against a direct inverse, and the directions the data miss.
+// correlations against a direct inverse, spectra of different noise, and the
+// directions the data miss.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -114,6 +115,65 @@ TEST(Covariance, NamesWhatTheDataDoNotDetermine) {
   EXPECT_EQ(d[1], 0.0);
   EXPECT_TRUE(std::isfinite(c.std_error[1]));
   EXPECT_TRUE(std::isnan(c.std_error[0]));
+}
+
+TEST(Covariance, EachSpectrumCarriesItsOwnNoise) {
+  // Two spectra of a model linear in two variables: the first spectrum (60
+  // points, quiet) fixes mainly variable 0, the second (40 points, five
+  // times noisier) mainly variable 1. The fit minimises the sum of the two
+  // misfits, so the errors are the sandwich H^-1 V H^-1 with
+  // H = sum A_k / m_k and V = sum A_k / d_k; one s^2 pooled over both
+  // spectra would put the quiet spectrum's variable far off.
+  const std::size_t n1 = 60, n2 = 40, m = n1 + n2, n = 2;
+  std::vector<double> jac(m * n), r(m);
+  for (std::size_t i = 0; i < m; ++i) {
+    const bool first = i < n1;
+    const double t = double(i);
+    jac[i] = (first ? 1.0 : 0.15) * std::sin(0.21 * t + 0.4);
+    jac[m + i] = (first ? 0.1 : 1.0) * std::cos(0.17 * t) + 0.05;
+    r[i] = (first ? 0.01 : 0.05) * std::sin(7.7 * t + 1.3) * 1.4;
+  }
+  const voxa::Covariance c = covariance(jac, r, n, {n1, n2});
+
+  std::vector<double> h(n * n, 0.0), v(n * n, 0.0);
+  double noise[2];
+  const std::size_t from[3] = {0, n1, m};
+  for (std::size_t k = 0; k < 2; ++k) {
+    double rr = 0;
+    for (std::size_t i = from[k]; i < from[k + 1]; ++i) rr += r[i] * r[i];
+    const double mk = std::sqrt(rr), nk = double(from[k + 1] - from[k]);
+    const double dk = nk - double(n) * nk / double(m);
+    noise[k] = mk / std::sqrt(dk);
+    for (std::size_t a = 0; a < n; ++a) {
+      for (std::size_t b = 0; b < n; ++b) {
+        double ab = 0;
+        for (std::size_t i = from[k]; i < from[k + 1]; ++i) ab += jac[a * m + i] * jac[b * m + i];
+        h[a * n + b] += ab / mk;
+        v[a * n + b] += ab / dk;
+      }
+    }
+  }
+  const std::vector<double> hi = inverse(h, n);
+  std::vector<double> want(n * n, 0.0);
+  for (std::size_t a = 0; a < n; ++a) {
+    for (std::size_t b = 0; b < n; ++b) {
+      for (std::size_t x = 0; x < n; ++x) {
+        for (std::size_t y = 0; y < n; ++y) want[a * n + b] += hi[a * n + x] * v[x * n + y] * hi[y * n + b];
+      }
+    }
+  }
+  ASSERT_TRUE(c.undetermined.empty());
+  ASSERT_EQ(c.noise.size(), 2u);
+  EXPECT_NEAR(c.noise[0] / noise[0], 1.0, 1e-12);
+  EXPECT_NEAR(c.noise[1] / noise[1], 1.0, 1e-12);
+  EXPECT_GT(c.noise[1], 3 * c.noise[0]);
+  for (std::size_t a = 0; a < n; ++a) EXPECT_NEAR(c.std_error[a] / std::sqrt(want[a * n + a]), 1.0, 0.02) << a;
+  const double corr = want[1] / std::sqrt(want[0] * want[3]);
+  EXPECT_NEAR(c.corr[1], corr, 0.02 * std::fabs(corr));
+
+  // the pooled estimate misses the quiet spectrum's variable by far
+  const voxa::Covariance pooled = covariance(jac, r, n);
+  EXPECT_LT(c.std_error[0], 0.7 * pooled.std_error[0]);
 }
 
 TEST(Covariance, PrintedDigitsOfAModelValue) {
