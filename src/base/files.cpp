@@ -35,6 +35,13 @@ std::optional<LineFile> LineFile::open(const std::string& name) {
   LineFile f;
   f.name_ = name;
   f.fd_ = fd;
+  // Room for the whole of a file of ordinary size, and a little more to see
+  // its end, so that its pieces are read straight into place.
+  if (S_ISREG(st.st_mode)) {
+    constexpr std::size_t kRoomMax = std::size_t(1) << 26;
+    const std::size_t size = std::size_t(st.st_size > 0 ? st.st_size : 0);
+    f.data_.reserve((size < kRoomMax ? size : kRoomMax) + kSlack);
+  }
   // A file that cannot be read at all counts as missing.
   char probe = 0;
   ssize_t n = 0;
@@ -72,10 +79,31 @@ LineFile::~LineFile() {
 
 bool LineFile::fill() {
   if (fd_ < 0) return false;
+  // Far beyond any text of a fit: a file that grows without end.
+  constexpr std::size_t kMaxText = std::size_t(1) << 30;
+  ssize_t n = 0;
+  const std::size_t room = data_.capacity() - data_.size();
+  if (room >= kSlack) {
+    // Straight into the room behind the text, which does not move then: the
+    // record handed out last stays valid.
+    const std::size_t at = data_.size();
+    const std::size_t want = room < kPiece ? room : kPiece;
+    data_.resize(at + want);
+    do n = ::read(fd_, data_.data() + at, want);
+    while (n < 0 && errno == EINTR);
+    data_.resize(at + std::size_t(n > 0 ? n : 0));
+    if (n < 0) runtime_error(name_, std::strerror(errno));
+    if (n == 0) {
+      ::close(fd_);
+      fd_ = -1;
+      return false;
+    }
+    if (at >= kMaxText) runtime_error(name_, "file too large to read");
+    return true;
+  }
   // Read into a piece of its own first: at the end of the file the text is
   // not touched, so the record handed out last stays valid.
-  char piece[1 << 16];
-  ssize_t n = 0;
+  char piece[kPiece];
   do n = ::read(fd_, piece, sizeof piece);
   while (n < 0 && errno == EINTR);
   if (n < 0) runtime_error(name_, std::strerror(errno));
@@ -84,8 +112,6 @@ bool LineFile::fill() {
     fd_ = -1;
     return false;
   }
-  // Far beyond any text of a fit: a file that grows without end.
-  constexpr std::size_t kMaxText = std::size_t(1) << 30;
   if (data_.size() >= kMaxText) runtime_error(name_, "file too large to read");
   try {
     data_.append(piece, std::size_t(n));

@@ -46,6 +46,8 @@ class LineFile {
   // Appends the next piece of the file to the text; false at its end.
   bool fill();
 
+  static constexpr std::size_t kPiece = std::size_t(1) << 16;  // read at once
+  static constexpr std::size_t kSlack = 64;  // room beyond a file's size, to see its end
   std::string name_;
   std::string data_;
   std::size_t pos_ = 0;

@@ -278,7 +278,9 @@ void round_digits(Digits& g, int n) {
 // lies farther than that from a half, both sides agree on the rounding, and
 // otherwise (and for scales without an exact power of ten, or results too
 // large) false sends the value the exact way.
-bool scaled_round(double v, int s, std::uint64_t& n) {
+[[gnu::noinline]] bool scaled_round_long(double v, int s, std::uint64_t& n);
+
+inline bool scaled_round(double v, int s, std::uint64_t& n) {
   // First in double precision, enough for the short fields of most records:
   // a product or quotient of v and an exact power of ten is off by half a
   // unit in its last place at most.
@@ -288,15 +290,21 @@ bool scaled_round(double v, int s, std::uint64_t& n) {
   if (s >= -22 && s <= 22) {
     const double y = s >= 0 ? v * kPow10d[s] : v / kPow10d[-s];
     if (y < 0x1p52) {
-      const auto whole = std::uint64_t(y);
+      // signed conversions (y is below 2^52): one instruction each way
+      const auto whole = std::int64_t(y);
       const double half = (y - double(whole)) - 0.5;  // the difference is exact
       const double margin = y * 0x1p-50;
       if (half > margin || -half > margin) {
-        n = whole + (half > 0 ? 1 : 0);
+        n = std::uint64_t(whole) + (half > 0 ? 1 : 0);
         return true;
       }
     }
   }
+  return scaled_round_long(v, s, n);
+}
+
+// The same in extended precision.
+bool scaled_round_long(double v, int s, std::uint64_t& n) {
   static constexpr long double kPow10[] = {
       1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
       1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
@@ -344,65 +352,52 @@ constexpr std::uint64_t kTen[] = {1ULL,
                                   100000000000000000ULL,
                                   1000000000000000000ULL};
 
-// Writes the decimal digits of n, at least `min` of them (zeros in front),
-// so that they end just before `end`; returns where they begin.
-char* digits_before(char* end, std::uint64_t n, int min) {
-  char* p = end;
-  do {
-    *--p = char('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
-  while (end - p < min) *--p = '0';
-  return p;
-}
-
-// The text of n characters right-justified in w columns, or w asterisks.
-void put_field(std::string& out, const char* text, int n, int w) {
-  if (n > w) {
-    fill(out, w, '*');
-    return;
-  }
-  fill(out, w - n, ' ');
-  out.append(text, std::size_t(n));
-}
-
-// fW.D the fast way (see scaled_round); false when the value must go the
-// exact way.
-bool fast_f(std::string& out, double v, int w, int d, int k) {
+// fW.D the fast way (see scaled_round), written as exactly w characters at p
+// (without kPad, into a field that is blank already); false (p untouched)
+// when the value must go the exact way.
+template <bool kPad = true>
+bool fast_f(char* p, double v, int w, int d, int k) {
   const double a = std::fabs(v);
   std::uint64_t whole = 0;
   if (d > 30 || !scaled_round(a, a != 0 ? k + d : d, whole)) return false;
+  // the text is made backwards: the d decimals, the point, the integer
+  // digits (at least the one zero), the sign
   char tmp[64];
   char* const end = tmp + sizeof tmp;
-  // the integer digits (at least the one zero) and the d decimals
-  char* p = digits_before(end, whole, d + 1);
-  int ilen = int(end - p) - d;
+  char* o = end;
+  for (int i = 0; i < d; ++i) {
+    *--o = char('0' + whole % 10);
+    whole /= 10;
+  }
+  *--o = '.';
+  const bool zero_int = whole == 0;
+  do {
+    *--o = char('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
   const bool neg = std::signbit(v);
-  int len = int(neg) + ilen + 1 + d;
-  if (len > w && ilen == 1 && *p == '0' && len - 1 <= w) {
-    ++p;  // the leading zero alone does not fit: drop it
-    --ilen;
+  if (neg) *--o = '-';
+  int len = int(end - o);
+  if (len > w && zero_int && len - 1 <= w) {
+    // the leading zero alone does not fit: drop it
+    if (neg) o[1] = '-';
+    ++o;
     --len;
   }
   if (len > w) {
-    fill(out, w, '*');
+    std::memset(p, '*', std::size_t(w));
     return true;
   }
-  char buf[72];
-  int n = 0;
-  if (neg) buf[n++] = '-';
-  std::memcpy(buf + n, p, std::size_t(ilen));
-  n += ilen;
-  buf[n++] = '.';
-  std::memcpy(buf + n, p + ilen, std::size_t(d));
-  n += d;
-  put_field(out, buf, n, w);
+  if (kPad) std::memset(p, ' ', std::size_t(w - len));
+  std::memcpy(p + (w - len), o, std::size_t(len));
   return true;
 }
 
-// eW.D under scale factor 1 the fast way; false when the value must go the
-// exact way.
-bool fast_e(std::string& out, double v, int w, int d) {
+// eW.D under scale factor 1 the fast way, written as exactly w characters at
+// p (without kPad, into a field that is blank already); false (p untouched)
+// when the value must go the exact way.
+template <bool kPad = true>
+bool fast_e(char* p, double v, int w, int d) {
   const double a = std::fabs(v);
   const int sig = d + 1;
   if (sig > 17 || !(a >= std::numeric_limits<double>::min())) return false;
@@ -418,38 +413,73 @@ bool fast_e(std::string& out, double v, int w, int d) {
     n = kTen[sig - 1];
     ++x;
   }
-  char digits[24];
-  char* const dend = digits + sizeof digits;
-  const char* p = digits_before(dend, n, sig);
-  char buf[40];
-  int m = 0;
-  if (std::signbit(v)) buf[m++] = '-';
-  buf[m++] = p[0];
-  buf[m++] = '.';
-  std::memcpy(buf + m, p + 1, std::size_t(d));
-  m += d;
-  const int ax = x < 0 ? -x : x;
-  if (ax <= 99) {
-    buf[m++] = 'E';
-    buf[m++] = x < 0 ? '-' : '+';
-  } else {
-    buf[m++] = x < 0 ? '-' : '+';
-    buf[m++] = char('0' + ax / 100);
+  // sign, digit, point, d decimals and four characters of exponent
+  const bool neg = std::signbit(v);
+  const int len = int(neg) + d + 6;
+  if (len > w) {
+    std::memset(p, '*', std::size_t(w));
+    return true;
   }
-  buf[m++] = char('0' + ax / 10 % 10);
-  buf[m++] = char('0' + ax % 10);
-  put_field(out, buf, m, w);
+  char* o = p + w;
+  const int ax = x < 0 ? -x : x;
+  *--o = char('0' + ax % 10);
+  *--o = char('0' + ax / 10 % 10);
+  if (ax <= 99) {
+    *--o = x < 0 ? '-' : '+';
+    *--o = 'E';
+  } else {
+    *--o = char('0' + ax / 100);
+    *--o = x < 0 ? '-' : '+';
+  }
+  if (n <= 0xffffffff) {  // the usual few digits: 32-bit steps
+    auto m = std::uint32_t(n);
+    for (int i = 0; i < d; ++i) {
+      *--o = char('0' + m % 10);
+      m /= 10;
+    }
+    n = m;
+  } else {
+    for (int i = 0; i < d; ++i) {
+      *--o = char('0' + n % 10);
+      n /= 10;
+    }
+  }
+  *--o = '.';
+  *--o = char('0' + n);
+  if (neg) *--o = '-';
+  if (kPad) std::memset(p, ' ', std::size_t(o - p));
   return true;
 }
+
+// The widest field made aside before it is appended; wider ones (no
+// literal of the program has them) go the exact way.
+constexpr int kQuickWidth = 64;
 
 }  // namespace
 
 void put_f(std::string& out, double v, int w, int d, int k) {
+  char field[kQuickWidth];
+  if (std::isfinite(v) && w > 0 && w <= kQuickWidth && fast_f(field, v, w, d, k)) {
+    out.append(field, std::size_t(w));
+    return;
+  }
+  put_f_exact(out, v, w, d, k);
+}
+
+void put_e(std::string& out, double v, int w, int d, int k) {
+  char field[kQuickWidth];
+  if (std::isfinite(v) && w > 0 && w <= kQuickWidth && k == 1 && fast_e(field, v, w, d)) {
+    out.append(field, std::size_t(w));
+    return;
+  }
+  put_e_exact(out, v, w, d, k);
+}
+
+void put_f_exact(std::string& out, double v, int w, int d, int k) {
   if (!std::isfinite(v)) {
     put_nonfinite(out, v, w);
     return;
   }
-  if (fast_f(out, v, w, d, k)) return;
   Digits g;
   // Keep the integer digits and d decimals (of the value times 10^k).
   to_digits(v, g);
@@ -487,12 +517,11 @@ void put_f(std::string& out, double v, int w, int d, int k) {
   out.append(buf, std::size_t(n));
 }
 
-void put_e(std::string& out, double v, int w, int d, int k) {
+void put_e_exact(std::string& out, double v, int w, int d, int k) {
   if (!std::isfinite(v)) {
     put_nonfinite(out, v, w);
     return;
   }
-  if (k == 1 && fast_e(out, v, w, d)) return;
   Digits g;
   const int sig = k > 0 ? d + 1 : d + k;
   to_digits(v, g);
@@ -792,19 +821,36 @@ RealRecord::RealRecord(const Format& f, std::size_t items) {
     }
   }
   if (fields_.size() != items) runtime_error("formatted write", "not a record of real fields");
+  for (const Field& field : fields_) length_ += std::size_t(field.w > 0 ? field.w : 0);
 }
 
 void RealRecord::write(std::string& out, std::span<const double> v) const {
   if (v.size() != fields_.size()) runtime_error("formatted write", "wrong number of items");
+  // The record's room is taken once, blank, and each field written straight
+  // into it.
+  const std::size_t at = out.size();
+  out.append(length_, ' ');
+  out.push_back('\n');
+  char* p = out.data() + at;
   for (std::size_t i = 0; i < v.size(); ++i) {
     const Field& f = fields_[i];
-    if (f.e) {
-      put_e(out, v[i], f.w, f.d, f.k);
-    } else {
-      put_f(out, v[i], f.w, f.d, f.k);
+    if (f.w <= 0) continue;
+    const bool quick =
+        std::isfinite(v[i]) && (f.e ? f.k == 1 && fast_e<false>(p, v[i], f.w, f.d)
+                                    : fast_f<false>(p, v[i], f.w, f.d, f.k));
+    if (!quick) {
+      thread_local std::string field;
+      field.clear();
+      if (f.e) {
+        put_e_exact(field, v[i], f.w, f.d, f.k);
+      } else {
+        put_f_exact(field, v[i], f.w, f.d, f.k);
+      }
+      if (field.size() != std::size_t(f.w)) runtime_error("formatted write", "field of the wrong width");
+      std::memcpy(p, field.data(), field.size());
     }
+    p += f.w;
   }
-  out.push_back('\n');
 }
 
 // ---------------------------------------------------------------------------

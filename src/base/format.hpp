@@ -117,6 +117,7 @@ class RealRecord {
     int w, d, k;
   };
   std::vector<Field> fields_;
+  std::size_t length_ = 0;  // of one record, its line end left out
 };
 
 // One statement with the given items, under `f` or in free format.
@@ -177,6 +178,10 @@ class TextBuffer final : public Sink {
 // tests and benchmarks.
 void put_f(std::string& out, double v, int w, int d, int k = 0);
 void put_e(std::string& out, double v, int w, int d, int k = 1);
+// The same by the exact route alone, which the quick one above takes near a
+// rounding tie: every field of both must agree.
+void put_f_exact(std::string& out, double v, int w, int d, int k = 0);
+void put_e_exact(std::string& out, double v, int w, int d, int k = 1);
 void put_i(std::string& out, std::int32_t v, int w);
 
 }  // namespace voxa::rec

@@ -52,6 +52,55 @@ bool convert_int(std::string_view t, std::int32_t& v) {
   return true;
 }
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kEightAtOnce = true;
+#else
+constexpr bool kEightAtOnce = false;
+#endif
+
+// Long runs of digits are taken eight characters at a time: whether the
+// eight characters at p are all digits, and their value.
+inline std::uint64_t eight_chars(const char* p) {
+  std::uint64_t x = 0;
+  std::memcpy(&x, p, sizeof x);
+  return x;
+}
+inline bool eight_digits(std::uint64_t x) {
+  return ((x & 0xF0F0F0F0F0F0F0F0) | (((x + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
+         0x3333333333333333;
+}
+inline std::uint64_t eight_value(std::uint64_t x) {
+  x -= 0x3030303030303030;
+  x = x * 10 + (x >> 8);  // pairs of digits
+  constexpr std::uint64_t mask = 0x000000FF000000FF;
+  x = ((x & mask) * 0x000F424000000064 + ((x >> 16) & mask) * 0x0000271000000001) >> 32;
+  return x;
+}
+
+// Reads the digits from q on into m (m * 10 + digit each, wrapping as it
+// does digit by digit); returns where they end.
+inline const char* take_digits(const char* q, const char* const end, std::uint64_t& m) {
+  if constexpr (kEightAtOnce) {
+    while (end - q >= 8) {
+      const std::uint64_t x = eight_chars(q);
+      if (!eight_digits(x)) break;
+      m = m * 100000000 + eight_value(x);
+      q += 8;
+    }
+  }
+  for (; q < end && unsigned(*q - '0') < 10; ++q) m = m * 10 + unsigned(*q - '0');
+  return q;
+}
+
+// Where the digits from q on end.
+inline const char* pass_digits(const char* q, const char* const end) {
+  if constexpr (kEightAtOnce) {
+    while (end - q >= 8 && eight_digits(eight_chars(q))) q += 8;
+  }
+  while (q < end && unsigned(*q - '0') < 10) ++q;
+  return q;
+}
+
 // m x 10^e10 correctly rounded to double, for a whole m of up to 19 digits
 // and |e10| up to 27, by one multiplication or division in extended
 // precision (where the platform has it): that result is correctly rounded
@@ -68,11 +117,21 @@ bool extended_real(std::uint64_t m, int e10, double& v) {
         1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
     if (e10 < -27 || e10 > 27) return false;
     const long double q = e10 < 0 ? (long double)m / kPow10[-e10] : (long double)m * kPow10[e10];
+#if defined(__x86_64__) || defined(__i386__)
+    // The 64-bit significand of q (its leading bit stored) is its first
+    // word; the 11 bits below the double's 53 are those that the rounding to
+    // double drops (q is normal: m is at least 2^53 and e10 at least -27).
+    std::uint64_t significand = 0;
+    std::memcpy(&significand, &q, sizeof significand);
+    const std::int64_t dropped = std::int64_t(significand & 0x7ff);
+    if (dropped - 1024 < 8 && 1024 - dropped < 8) return false;
+#else
     // q scaled to [2^52, 2^53): its whole part is the double's significand,
     // its fraction the bits that the rounding to double drops
     const long double scaled = std::ldexp(q, 52 - std::ilogb(q));
     const long double dropped = scaled - std::floor(scaled);
     if (std::fabs(dropped - 0.5L) < 0x1p-8L) return false;
+#endif
     v = double(q);
     return true;
   }
@@ -93,8 +152,7 @@ const char* fast_real(const char* p, const char* const end, double& v) {
   const char* const start = p;
   while (p < end && *p == '0') ++p;  // leading zeros carry nothing
   std::uint64_t m = 0;
-  const char* q = p;
-  for (; q < end && unsigned(*q - '0') < 10; ++q) m = m * 10 + unsigned(*q - '0');
+  const char* q = take_digits(p, end, m);
   int nd = int(q - p);  // significant digits in m
   int dexp = 0;         // decimal exponent of the last digit in m
   bool any = q > start;
@@ -104,8 +162,7 @@ const char* fast_real(const char* p, const char* const end, double& v) {
     if (nd == 0) {
       while (p < end && *p == '0') ++p;  // zeros after the point, before any digit
     }
-    q = p;
-    for (; q < end && unsigned(*q - '0') < 10; ++q) m = m * 10 + unsigned(*q - '0');
+    q = take_digits(p, end, m);
     nd += int(q - p);
     dexp = -int(q - frac);
     any = any || q > frac;
@@ -145,6 +202,30 @@ const char* fast_real(const char* p, const char* const end, double& v) {
   }
   v = neg ? -x : x;
   return p;
+}
+
+// The end of a plain number at p: an optional sign, one to 40 digits with
+// at most one point among them, and an optional exponent of e or E, an
+// optional sign and one to three digits; followed by a separator or the end
+// of the record. nullptr for anything else. Every such text reads as a real.
+const char* plain_number(const char* p, const char* const end) {
+  if (p < end && (*p == '+' || *p == '-')) ++p;
+  const char* q = pass_digits(p, end);
+  std::ptrdiff_t digits = q - p;
+  if (q < end && *q == '.') {
+    p = ++q;
+    q = pass_digits(q, end);
+    digits += q - p;
+  }
+  if (digits == 0 || digits > 40) return nullptr;
+  if (q < end && (*q == 'e' || *q == 'E')) {
+    ++q;
+    if (q < end && (*q == '+' || *q == '-')) ++q;
+    p = q;
+    while (q < end && unsigned(*q - '0') < 10 && q - p < 4) ++q;
+    if (q == p || q - p > 3) return nullptr;
+  }
+  return q == end || is_sep(*q) ? q : nullptr;
 }
 
 // Real: optional sign, digits with an optional point, an optional exponent
@@ -359,20 +440,39 @@ Status ListReader::operator()(std::int32_t& v) {
   return item([&](std::string_view t, bool quoted) { return !quoted && convert_int(t, v); });
 }
 
+// The start of the next value in the record when nothing but blanks and at
+// most one comma or semicolon that ends the previous value lie before it
+// (the common case, which the callers take in one pass); nullptr otherwise,
+// and then the general route starts again from the same place.
+const char* ListReader::plain_next() const {
+  if (status_ != Status::ok || slash_ || repeat_left_ != 0) return nullptr;
+  const char* const e = rec_.data() + rec_.size();
+  const char* p = rec_.data() + pos_;
+  while (p < e && is_blank(*p)) ++p;
+  if (p < e && (*p == ',' || *p == ';') && after_value_) {
+    ++p;
+    while (p < e && is_blank(*p)) ++p;
+  }
+  return p < e && !is_sep(*p) ? p : nullptr;
+}
+
+Status ListReader::skip_real() {
+  if (const char* p = plain_next()) {
+    if (const char* end = plain_number(p, rec_.data() + rec_.size())) {
+      pos_ = std::size_t(end - rec_.data());
+      after_value_ = true;
+      return Status::ok;
+    }
+  }
+  double unused = 0;
+  return (*this)(unused);
+}
+
 Status ListReader::operator()(double& v) {
-  // A plain number as the next value (after blanks and at most one comma or
-  // semicolon that ends the previous value) is read in one pass; anything
-  // else takes the general route, which starts again from the same place.
-  if (status_ == Status::ok && !slash_ && repeat_left_ == 0) {
+  {
     const char* const b = rec_.data();
     const char* const e = b + rec_.size();
-    const char* p = b + pos_;
-    while (p < e && is_blank(*p)) ++p;
-    if (p < e && (*p == ',' || *p == ';') && after_value_) {
-      ++p;
-      while (p < e && is_blank(*p)) ++p;
-    }
-    if (p < e && !is_sep(*p)) {
+    if (const char* p = plain_next()) {
       double x = 0;
       const char* end = fast_real(p, e, x);
       if (end && (end == e || is_sep(*end))) {

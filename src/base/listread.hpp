@@ -32,6 +32,9 @@ class ListReader {
 
   Status operator()(std::int32_t& v);
   Status operator()(double& v);
+  // A real item whose value is not wanted: the same outcome as reading it
+  // into a variable, but a plain number is only passed over, not converted.
+  Status skip_real();
   // Character item; the field's current size is its declared length.
   Status operator()(std::string& field);
 
@@ -41,6 +44,7 @@ class ListReader {
   template <class Fn> Status item(Fn&& convert);
   bool scan_value(std::string_view& text, bool& quoted);
   bool next_record();
+  const char* plain_next() const;
   std::string_view rec_;
   std::size_t pos_ = 0;
   LineFile* file_ = nullptr;

@@ -70,6 +70,47 @@ inline Pair load(const double* p) {
 constexpr std::size_t kPairs = 6;
 constexpr std::size_t kBlock = 2 * kPairs;
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Where the processor has them, four points in one instruction: the same
+// products and sums, one point per lane (no fused multiply-add, which would
+// round differently). Returns the number of points done, a whole number of
+// blocks from the first.
+using Quad = double __attribute__((vector_size(4 * sizeof(double))));
+constexpr std::size_t kQuads = 6;
+constexpr std::size_t kWideBlock = 4 * kQuads;
+
+__attribute__((target("avx"))) std::size_t broaden_wide(const double* base, const double* w,
+                                                        std::size_t rows, double* out,
+                                                        std::size_t n) {
+  std::size_t i = 0;
+  for (; i + kWideBlock <= n; i += kWideBlock) {
+    Quad acc[kQuads];
+    for (std::size_t k = 0; k < kQuads; ++k) std::memcpy(&acc[k], out + i + 4 * k, sizeof(Quad));
+    const double* src = base + i;
+    for (std::size_t r = 0; r < rows; ++r, ++src) {
+      const Quad wr = {w[r], w[r], w[r], w[r]};
+      for (std::size_t k = 0; k < kQuads; ++k) {
+        Quad v;
+        std::memcpy(&v, src + 4 * k, sizeof v);
+        acc[k] += wr * v;
+      }
+    }
+    for (std::size_t k = 0; k < kQuads; ++k) std::memcpy(out + i + 4 * k, &acc[k], sizeof(Quad));
+  }
+  return i;
+}
+
+bool wide_lanes() {
+  static const bool avx = __builtin_cpu_supports("avx");
+  return avx;
+}
+#else
+std::size_t broaden_wide(const double*, const double*, std::size_t, double*, std::size_t) {
+  return 0;
+}
+bool wide_lanes() { return false; }
+#endif
+
 // Unnormalised Gaussian kernel of standard deviation sigma over plus or
 // minus nmarg rows, with single-precision coefficients and weights.
 //
@@ -96,7 +137,7 @@ void broaden(const Vec<double>& s, std::span<double> y, std::int32_t nmarg, doub
   const std::size_t n = y.size();
   double* const out = y.data();
 
-  std::size_t i = 0;
+  std::size_t i = wide_lanes() ? broaden_wide(base, w, rows, out, n) : 0;
   for (; i + kBlock <= n; i += kBlock) {
     Pair acc[kPairs];
     for (std::size_t k = 0; k < kPairs; ++k) acc[k] = load(out + i + 2 * k);

@@ -14,12 +14,13 @@ namespace {
 
 // Result-column code c >= 0: each point's value is the number after the
 // energy and c skipped numbers. A point's numbers may run onto the next line.
+// The numbers not used are read only as far as telling that they are numbers.
 bool read_column(rec::LineFile& in, double* y, std::int32_t n, std::int32_t c) {
-  double energy = 0, skipped = 0, value = 0;
+  double value = 0;
   for (std::int32_t i = 0; i < n; ++i) {
     rec::ListReader r(in);
-    r(energy);
-    for (std::int32_t k = 0; k < c; ++k) r(skipped);
+    r.skip_real();  // the energy
+    for (std::int32_t k = 0; k < c; ++k) r.skip_real();
     r(value);
     if (r.status() != rec::Status::ok) return false;
     y[i] = value;
@@ -32,12 +33,16 @@ bool read_column(rec::LineFile& in, double* y, std::int32_t n, std::int32_t c) {
 ModelRead read_dichroism(rec::LineFile& in, double* y, std::int32_t n, std::int32_t mskip,
                          double largest[2]) {
   std::vector<double> b(std::size_t(n > 0 ? n : 0));
-  double energy = 0, va = 0, vb = 0, unused = 0;
+  double va = 0, vb = 0;
   double amax = 0, bmax = 0;  // never negative; a non-number never becomes the largest
   for (std::int32_t i = 0; i < n; ++i) {
-    if (rec::read_list(in, energy, va, vb, unused) != rec::Status::ok) {
-      return ModelRead::unreadable_pair;
-    }
+    // the energy and the number after the two intensities are not used
+    rec::ListReader r(in);
+    r.skip_real();
+    r(va);
+    r(vb);
+    r.skip_real();
+    if (r.status() != rec::Status::ok) return ModelRead::unreadable_pair;
     y[i] = va;
     b[std::size_t(i)] = vb;
     if (va > amax) amax = va;

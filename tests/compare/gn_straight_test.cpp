@@ -13,12 +13,12 @@
 #include "base/files.hpp"
 #include "compare/funcalc.hpp"
 #include "compare/gn_straight.hpp"
-#include "evalsupport/workdir.hpp"
 #include "support/as_program.hpp"
+#include "support/workdir.hpp"
 
 namespace {
 
-using namespace evaltest;
+using namespace voxa_test;
 using voxa::Mat;
 using voxa::Spectr;
 using voxa::Vec;

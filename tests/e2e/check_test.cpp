@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "e2e/run_args.hpp"
+#include "support/workdir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::Outcome;
-using e2e::Sandbox;
+using voxa_test::Outcome;
+using voxa_test::Sandbox;
 
 // A valid description over the demo's measured files and templates; the
 // line numbers below refer to it.
@@ -37,7 +37,7 @@ struct Fit {
   void set(int n, const std::string& text) { lines[std::size_t(n - 1)] = text; }
   void add(const std::string& text) { lines.push_back(text); }
   void append_to(const std::string& file, const std::string& text) {
-    e2e::spit(dir / file, e2e::slurp(dir / file) + text);
+    voxa_test::spit(dir / file, voxa_test::slurp(dir / file) + text);
   }
 };
 
@@ -52,13 +52,13 @@ void prepare(Sandbox& s, Fit& fit) {
 void write_description(const Fit& fit) {
   std::string text;
   for (const std::string& l : fit.lines) text += l + "\n";
-  e2e::spit(fit.dir / "input_voxa", text);
+  voxa_test::spit(fit.dir / "input_voxa", text);
 }
 
 // The findings as "FILE:LINE: kind", and the texts.
 std::vector<std::string> places(const std::string& out) {
   std::vector<std::string> v;
-  for (const std::string& l : e2e::lines_of(out)) {
+  for (const std::string& l : voxa_test::lines_of(out)) {
     const std::size_t k = l.find(": error: ") != std::string::npos ? l.find(": error: ")
                                                                      : l.find(": warning: ");
     if (k == std::string::npos) continue;
@@ -106,7 +106,7 @@ std::vector<Case> cases() {
        {"input_voxa:10: warning"}, "text after column 80 is not read: '0.9'"},
       {"model_entry_before_any_spectrum", [](Fit& f) { f.lines.insert(f.lines.begin(), "model  1.0  l3_edge.tmpl"); },
        {"input_voxa:1: warning"}, "follows no spectrum entry"},
-      {"archive_prefix_of_a_user_file", [](Fit& f) { e2e::spit(f.dir / "s_notes.txt", "mine\n"); },
+      {"archive_prefix_of_a_user_file", [](Fit& f) { voxa_test::spit(f.dir / "s_notes.txt", "mine\n"); },
        {"s_notes.txt:1: warning"}, "a run deletes this file"},
 
       // ---- what stops a run before or at its first evaluation
@@ -146,9 +146,9 @@ std::vector<Case> cases() {
        {"l3_xas.dat:1: error"}, "equal steps"},
       {"measured_column_missing", [](Fit& f) { f.set(1, "spectrum 3  0.0  3.0  XASS  l3_xas.dat"); },
        {"l3_xas.dat:1: error"}, "no number in column 3"},
-      {"measured_one_point", [](Fit& f) { e2e::spit(f.dir / "l3_xas.dat", "700.0 1.0\n"); },
+      {"measured_one_point", [](Fit& f) { voxa_test::spit(f.dir / "l3_xas.dat", "700.0 1.0\n"); },
        {"l3_xas.dat:1: error"}, "only one point"},
-      {"measured_all_zero", [](Fit& f) { e2e::spit(f.dir / "l3_xas.dat", "700.0 0\n700.5 0\n"); },
+      {"measured_all_zero", [](Fit& f) { voxa_test::spit(f.dir / "l3_xas.dat", "700.0 0\n700.5 0\n"); },
        {"l3_xas.dat:1: error"}, "all zero"},
   };
 }
@@ -164,21 +164,21 @@ TEST_P(CheckFinds, EachSlipOnItsLineAndNothingElse) {
   prepare(s, fit);
   c.spoil(fit);
   if (!fit.lines.empty()) write_description(fit);
-  const auto before = e2e::snapshot(s.work());
+  const auto before = voxa_test::snapshot(s.work());
 
-  const Outcome o = e2e::run_with_args(s.work(), {"--check"});
+  const Outcome o = voxa_test::run_with_args(s.work(), {"--check"});
   ASSERT_FALSE(o.timed_out);
   EXPECT_EQ(places(o.out), c.findings) << o.out;
   bool error = false;
   for (const std::string& p : c.findings) error = error || p.ends_with("error");
   EXPECT_EQ(o.exit_status, error ? 1 : 0) << o.out;
-  const std::vector<std::string> lines = e2e::lines_of(o.out);
+  const std::vector<std::string> lines = voxa_test::lines_of(o.out);
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.front().find(c.says), std::string::npos) << o.out;
   EXPECT_EQ(lines.back().rfind("voxa --check: ", 0), 0u) << o.out;
   EXPECT_EQ(o.err, "");
   // runs nothing, writes nothing, deletes nothing
-  EXPECT_EQ(e2e::snapshot(s.work()), before);
+  EXPECT_EQ(voxa_test::snapshot(s.work()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Slips, CheckFinds, ::testing::ValuesIn(cases()),
@@ -189,7 +189,7 @@ TEST(Check, ExamplesAndTheBaseHaveNoFinding) {
     Sandbox s(std::string("check_example_") + example);
     fs::copy(fs::path(VOXA_SOURCE_DIR) / "examples" / example, s.work(),
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    const Outcome o = e2e::run_with_args(s.work(), {"--check"});
+    const Outcome o = voxa_test::run_with_args(s.work(), {"--check"});
     EXPECT_EQ(o.exit_status, 0) << example;
     EXPECT_EQ(o.out, "voxa --check: 0 errors, 0 warnings\n") << example;
     EXPECT_EQ(o.err, "") << example;
@@ -203,7 +203,7 @@ TEST(Check, ExamplesAndTheBaseHaveNoFinding) {
     fit.add(note);
   }
   write_description(fit);
-  const Outcome o = e2e::run_with_args(s.work(), {"--check"});
+  const Outcome o = voxa_test::run_with_args(s.work(), {"--check"});
   EXPECT_EQ(o.exit_status, 0);
   EXPECT_EQ(o.out, "voxa --check: 0 errors, 0 warnings\n");
 }
@@ -216,11 +216,11 @@ TEST(Check, SeveralFindingsAreCountedInTheSummary) {
   fit.set(8, "constant EL3 853.00  0.0");
   fit.add("variable WID    1.00   0.50   0.30   2.50   3.00");
   write_description(fit);
-  const Outcome o = e2e::run_with_args(s.work(), {"--check"});
+  const Outcome o = voxa_test::run_with_args(s.work(), {"--check"});
   EXPECT_EQ(o.exit_status, 1);
   EXPECT_EQ(places(o.out), (std::vector<std::string>{"input_voxa:4: warning", "input_voxa:8: warning",
                                                      "input_voxa:12: error"}));
-  EXPECT_EQ(e2e::lines_of(o.out).back(), "voxa --check: 1 error, 2 warnings");
+  EXPECT_EQ(voxa_test::lines_of(o.out).back(), "voxa --check: 1 error, 2 warnings");
 }
 
 }  // namespace

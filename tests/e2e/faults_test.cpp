@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "badinput/small_fit.hpp"
-#include "badinput/voxa_process.hpp"
+#include "e2e/small_fit.hpp"
+#include "support/workdir.hpp"
 
 namespace {
 
-using e2e::Outcome;
-using e2e::own_error_lines;
-using e2e::Sandbox;
+using voxa_test::Outcome;
+using voxa_test::own_error_lines;
+using voxa_test::Sandbox;
 namespace fs = std::filesystem;
 
 std::string describe(const Outcome& o) {
@@ -29,7 +29,7 @@ std::string describe(const Outcome& o) {
 }
 
 bool has_line(const std::string& text, const std::string& line) {
-  for (const std::string& l : e2e::lines_of(text)) {
+  for (const std::string& l : voxa_test::lines_of(text)) {
     if (l == line) return true;
   }
   return false;
@@ -37,22 +37,22 @@ bool has_line(const std::string& text, const std::string& line) {
 
 // The all-constant fit with another template name.
 std::string constant_fit_with_template(const std::string& name) {
-  std::string fit = e2e::kConstantFit;
+  std::string fit = voxa_test::kConstantFit;
   return fit.replace(fit.find("t.inp"), 5, name);
 }
 
-Sandbox small_fit(const std::string& name, const char* fit = e2e::kFit) {
+Sandbox small_fit(const std::string& name, const char* fit = voxa_test::kFit) {
   Sandbox s(name);
-  e2e::spit(s / "input_voxa", fit);
-  e2e::spit(s / "exp.dat", e2e::measured());
-  e2e::spit(s / "t.inp", e2e::kTemplate);
+  voxa_test::spit(s / "input_voxa", fit);
+  voxa_test::spit(s / "exp.dat", voxa_test::measured());
+  voxa_test::spit(s / "t.inp", voxa_test::kTemplate);
   return s;
 }
 
 // A model program that does `first` before it runs the stand-in, on its
 // `nth` run only (counting from 1), or on every run for nth 0.
 void model_doing(Sandbox& s, const std::string& first, int nth = 0) {
-  e2e::script(s.bin() / "kelvor",
+  voxa_test::script(s.bin() / "kelvor",
               "n=$(cat .model_runs 2>/dev/null || echo 0); n=$((n + 1)); echo $n > .model_runs\n"
               "if [ " + std::to_string(nth) + " -eq 0 ] || [ $n -eq " + std::to_string(nth) + " ]; then\n" +
               first + "fi\nexec '" VOXA_STANDINS "/kelvor'\n");
@@ -69,7 +69,7 @@ TEST(Signals, IgnoredAtStartStayIgnored) {
       [&](pid_t voxa) {
         if (sent || !fs::exists(s / "model.pid")) return;
         ::kill(voxa, SIGHUP);
-        ::kill(pid_t(std::stol(e2e::slurp(s / "model.pid"))), SIGHUP);
+        ::kill(pid_t(std::stol(voxa_test::slurp(s / "model.pid"))), SIGHUP);
         sent = true;
       },
       {}, [] { ::signal(SIGHUP, SIG_IGN); });
@@ -131,7 +131,7 @@ TEST(Terminal, CommandsNeverWaitForIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Sandbox s = small_fit(std::string("terminal_") + c.name, e2e::kConstantFit);
+    Sandbox s = small_fit(std::string("terminal_") + c.name, voxa_test::kConstantFit);
     model_doing(s, c.model);
     const Outcome o = s.run(20, nullptr, {}, [] {
       int p[2];
@@ -149,9 +149,9 @@ TEST(Terminal, CommandsNeverWaitForIt) {
 // their commands as they were.
 TEST(Names, LeadingDashIsNoOption) {
   Sandbox s("dash_name");
-  e2e::spit(s / "input_voxa", constant_fit_with_template("-n"));
-  e2e::spit(s / "exp.dat", e2e::measured());
-  e2e::spit(s / "-n", e2e::kTemplate);
+  voxa_test::spit(s / "input_voxa", constant_fit_with_template("-n"));
+  voxa_test::spit(s / "exp.dat", voxa_test::measured());
+  voxa_test::spit(s / "-n", voxa_test::kTemplate);
   const Outcome o = s.run(60);
   EXPECT_EQ(own_error_lines(o.err), std::vector<std::string>{"STOP all constant case done"})
       << describe(o);
@@ -167,9 +167,9 @@ TEST(Names, LeadingDashIsNoOption) {
 TEST(Names, TooLongOnceQuotedNamesTheTemplate) {
   const std::string name = "t" + std::string(40, '\'');
   Sandbox s("quotes_name");
-  e2e::spit(s / "input_voxa", constant_fit_with_template("\"" + name + "\""));
-  e2e::spit(s / "exp.dat", e2e::measured());
-  e2e::spit(s / name, e2e::kTemplate);
+  voxa_test::spit(s / "input_voxa", constant_fit_with_template("\"" + name + "\""));
+  voxa_test::spit(s / "exp.dat", voxa_test::measured());
+  voxa_test::spit(s / name, voxa_test::kTemplate);
   const Outcome o = s.run(60);
   EXPECT_EQ(o.exit_status, 2) << describe(o);
   EXPECT_EQ(o.err, "voxa: run-time error: " + name +
@@ -197,7 +197,7 @@ TEST(Memory, LimitedMemoryEndsClearlyAndLongResultsCostNothing) {
     Sandbox s = small_fit("memory_endless_measured");
     // half a gigabyte of one line without end (a device is refused outright)
     fs::remove(s / "exp.dat");
-    e2e::spit(s / "exp.dat", "");
+    voxa_test::spit(s / "exp.dat", "");
     fs::resize_file(s / "exp.dat", std::uintmax_t(512) << 20);
     const Outcome o = s.run(60, nullptr, {}, limit_memory);
     EXPECT_EQ(o.signal, 0) << describe(o);
@@ -206,7 +206,7 @@ TEST(Memory, LimitedMemoryEndsClearlyAndLongResultsCostNothing) {
     EXPECT_EQ(o.out.rfind("VOXA_kelvor gn_straight version 231010_XQ ZJ\n", 0), 0u) << describe(o);
   }
   {
-    Sandbox s = small_fit("memory_long_result", e2e::kConstantFit);
+    Sandbox s = small_fit("memory_long_result", voxa_test::kConstantFit);
     // a hole of 1 GiB after the result: no disk space, but as long to read
     model_doing(s, "'" VOXA_STANDINS "/kelvor'\nfor f in spect*; do truncate -s +1G \"$f\"; done\nexit 0\n");
     const Outcome o = s.run(60, nullptr, {}, limit_memory);

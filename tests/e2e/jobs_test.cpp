@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "badinput/small_fit.hpp"
-#include "badinput/voxa_process.hpp"
+#include "e2e/small_fit.hpp"
 #include "model/model_pool.hpp"
+#include "support/workdir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::Sandbox;
+using voxa_test::Sandbox;
 
 // Every file under the directory (hidden ones and folders included) with
 // its bytes; a link shows as its target.
@@ -34,7 +34,7 @@ std::map<std::string, std::string> files_of(const fs::path& dir) {
     } else if (it->is_directory()) {
       files[name] = "(folder)";
     } else {
-      files[name] = e2e::slurp(it->path());
+      files[name] = voxa_test::slurp(it->path());
     }
   }
   return files;
@@ -68,7 +68,7 @@ std::string measured_from(double e0) {
 // standard error): first at the end of the first cycle, after the
 // reference evaluation has shown its reuse.
 void several_spectra(Sandbox& s) {
-  e2e::spit(s / "input_voxa",
+  voxa_test::spit(s / "input_voxa",
             "spectrum 2  0.0  0.0  XASR  exp1.dat\n"
             "model  1.0  a.inp\n"
             "model  0.5  b.inp\n"
@@ -82,12 +82,12 @@ void several_spectra(Sandbox& s) {
             "constant E1   705.0\n"
             "constant H1   1.0\n"
             "constant W2   1.0\n");
-  e2e::spit(s / "a.inp", "# main line\npeak $E1  $H1  $W1 \n");
-  e2e::spit(s / "b.inp", "# second line\npeak 708.0  $H2  $W2 \nbackground 0.05\n");
-  e2e::spit(s / "exp1.dat", measured_from(695.0));
-  e2e::spit(s / "exp2.dat", measured_from(696.0));
-  e2e::spit(s / "extra.txt", "a further file of the fit directory\n");
-  e2e::script(s.bin() / "kelvor",
+  voxa_test::spit(s / "a.inp", "# main line\npeak $E1  $H1  $W1 \n");
+  voxa_test::spit(s / "b.inp", "# second line\npeak 708.0  $H2  $W2 \nbackground 0.05\n");
+  voxa_test::spit(s / "exp1.dat", measured_from(695.0));
+  voxa_test::spit(s / "exp2.dat", measured_from(696.0));
+  voxa_test::spit(s / "extra.txt", "a further file of the fit directory\n");
+  voxa_test::script(s.bin() / "kelvor",
               "cat extra.txt\n"
               "if grep -q GSanalyze INPUT && grep -q 'model b.inp' INPUT && ! grep -q '   0\\.500' INPUT\n"
               "then echo 'kelvor: b.inp refused' >&2; exit 1; fi\n"
@@ -102,7 +102,7 @@ struct Fit {
 // Runs the fit with each argument list in a sandbox of its own and expects
 // the same outcome, output and files from all, and no work folder.
 void expect_same_runs(const Fit& fit, const std::vector<std::vector<std::string>>& arg_lists) {
-  std::vector<e2e::Outcome> outcomes;
+  std::vector<voxa_test::Outcome> outcomes;
   std::vector<std::map<std::string, std::string>> files;
   for (std::size_t k = 0; k < arg_lists.size(); ++k) {
     Sandbox s(std::string("jobs_") + fit.name + "_" + std::to_string(k));
@@ -143,10 +143,10 @@ TEST(Jobs, TheSameFitGivesTheSameOutputAndFiles) {
   // further file, so that the comparison above covered all of it
   Sandbox s("jobs_several_check");
   several_spectra(s);
-  const e2e::Outcome o = s.run(900, nullptr, {"-j", "4"});
+  const voxa_test::Outcome o = s.run(900, nullptr, {"-j", "4"});
   EXPECT_NE(o.out.find("cp t_1111a.inp"), std::string::npos) << o.out;
   EXPECT_NE(o.err.find("kelvor: b.inp refused"), std::string::npos) << o.err;
-  EXPECT_NE(e2e::slurp(s / "u_1311b.inp").find("a further file"), std::string::npos);
+  EXPECT_NE(voxa_test::slurp(s / "u_1311b.inp").find("a further file"), std::string::npos);
 }
 
 // Ends other than "all done": an error stop in the first evaluation (a
@@ -156,14 +156,14 @@ TEST(Jobs, TheSameFitGivesTheSameOutputAndFiles) {
 TEST(Jobs, EveryEndRemovesTheWorkFolder) {
   auto leftover = [](Sandbox& s) {
     fs::create_directories(s / voxa::kRunFolder / "3");
-    e2e::spit(s / voxa::kRunFolder / "3" / "INPUT", "left by a killed run\n");
-    e2e::spit(s / voxa::kRunFolder / "3.err", "");
+    voxa_test::spit(s / voxa::kRunFolder / "3" / "INPUT", "left by a killed run\n");
+    voxa_test::spit(s / voxa::kRunFolder / "3.err", "");
   };
   const Fit ends[] = {
       {"error_stop",
        [&](Sandbox& s) {
          several_spectra(s);
-         e2e::spit(s / "b.inp", "peak 708.0  $H2  $NONE\n");
+         voxa_test::spit(s / "b.inp", "peak 708.0  $H2  $NONE\n");
          leftover(s);
        }},
       {"runtime_error",
@@ -180,10 +180,10 @@ TEST(Jobs, BadJobCountIsRefused) {
   for (const char* n : {"0", "-2", "x", "3x", "", "99999999999"}) {
     Sandbox s("jobs_bad");
     copy_example(s, "constant");
-    const e2e::Outcome o = s.run(60, nullptr, {"--jobs", n});
+    const voxa_test::Outcome o = s.run(60, nullptr, {"--jobs", n});
     EXPECT_EQ(o.exit_status, 2) << n;
     EXPECT_EQ(o.out, "") << n;
-    EXPECT_EQ(e2e::lines_of(o.err).size(), 1u) << n << ": " << o.err;
+    EXPECT_EQ(voxa_test::lines_of(o.err).size(), 1u) << n << ": " << o.err;
     EXPECT_FALSE(fs::exists(s / "INPUT")) << n;
   }
 }
@@ -192,7 +192,7 @@ TEST(Jobs, BadJobCountIsRefused) {
 // their process ids (and those of the programs they start) and sleep.
 void sleeping_models(Sandbox& s) {
   const std::string root = s.root().string();
-  e2e::script(s.bin() / "kelvor",
+  voxa_test::script(s.bin() / "kelvor",
               "echo run >> '" + root + "/runs'\n"
               "if [ $(wc -l < '" + root + "/runs') -le 2 ]; then exec '" VOXA_STANDINS "/kelvor'; fi\n"
               "echo $$ >> '" + root + "/pids'\n"
@@ -202,7 +202,7 @@ void sleeping_models(Sandbox& s) {
 
 std::vector<pid_t> pids_in(const fs::path& p) {
   std::vector<pid_t> pids;
-  for (const std::string& l : e2e::lines_of(e2e::slurp(p))) pids.push_back(pid_t(std::stol(l)));
+  for (const std::string& l : voxa_test::lines_of(voxa_test::slurp(p))) pids.push_back(pid_t(std::stol(l)));
   return pids;
 }
 
@@ -210,19 +210,19 @@ TEST(Jobs, AnInterruptEndsEveryModelProgram) {
   for (const int signo : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signo);
     Sandbox s("jobs_interrupt_" + std::to_string(signo));
-    e2e::spit(s / "input_voxa", e2e::kFit);
-    e2e::spit(s / "exp.dat", e2e::measured());
-    e2e::spit(s / "t.inp", e2e::kTemplate);
+    voxa_test::spit(s / "input_voxa", voxa_test::kFit);
+    voxa_test::spit(s / "exp.dat", voxa_test::measured());
+    voxa_test::spit(s / "t.inp", voxa_test::kTemplate);
     sleeping_models(s);
 
     std::string log_before;
     bool sent = false;
-    const e2e::Outcome o = s.run(
+    const voxa_test::Outcome o = s.run(
         60,
         [&](pid_t voxa) {
           // several model programs sleeping at once
           if (sent || pids_in(s.root() / "pids").size() < 4) return;
-          log_before = e2e::slurp(s / "inp_lo");
+          log_before = voxa_test::slurp(s / "inp_lo");
           ::kill(voxa, signo);
           sent = true;
         },
@@ -233,14 +233,14 @@ TEST(Jobs, AnInterruptEndsEveryModelProgram) {
     ASSERT_GE(o.out.size(), tail.size());
     EXPECT_EQ(o.out.substr(o.out.size() - tail.size()), tail);
     EXPECT_FALSE(log_before.empty());
-    EXPECT_EQ(e2e::slurp(s / "inp_lo"), log_before);
+    EXPECT_EQ(voxa_test::slurp(s / "inp_lo"), log_before);
     EXPECT_FALSE(fs::exists(s / voxa::kRunFolder));
 
     // every model program and every program it started is gone at once,
     // and none ran to its end
     const std::vector<pid_t> pids = pids_in(s.root() / "pids");
     EXPECT_GE(pids.size(), 4u);
-    for (const pid_t pid : pids) EXPECT_FALSE(e2e::process_alive(pid)) << pid;
+    for (const pid_t pid : pids) EXPECT_FALSE(voxa_test::process_alive(pid)) << pid;
     EXPECT_FALSE(fs::exists(s.root() / "finished"));
   }
 }

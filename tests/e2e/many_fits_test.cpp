@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "badinput/small_fit.hpp"
-#include "badinput/voxa_process.hpp"
+#include "e2e/small_fit.hpp"
+#include "support/workdir.hpp"
 
 namespace {
 
@@ -23,16 +23,16 @@ TEST(ManyFits, ThroughGnuParallel) {
   // rather than skips, so that a green run never hides an untested path
   ASSERT_TRUE(on_path("parallel"))
       << "GNU parallel not found: scripts/install-test-deps.sh installs it (package parallel)";
-  e2e::Sandbox alone("many_fits_alone");
+  voxa_test::Sandbox alone("many_fits_alone");
   const fs::path fits = alone.root() / "fits";
   const char* const starts[] = {"1.5", "2.5", "0.8"};
   auto fill = [&](const fs::path& d, const char* start) {
     fs::create_directories(d);
-    std::string fit = e2e::kFit;
+    std::string fit = voxa_test::kFit;
     fit.replace(fit.find("1.5"), 3, start);
-    e2e::spit(d / "input_voxa", fit);
-    e2e::spit(d / "exp.dat", e2e::measured());
-    e2e::spit(d / "t.inp", e2e::kTemplate);
+    voxa_test::spit(d / "input_voxa", fit);
+    voxa_test::spit(d / "exp.dat", voxa_test::measured());
+    voxa_test::spit(d / "t.inp", voxa_test::kTemplate);
   };
   for (int k = 0; k < 3; ++k) fill(fits / std::string(1, char('a' + k)), starts[k]);
 
@@ -43,27 +43,27 @@ TEST(ManyFits, ThroughGnuParallel) {
                           " > parallel.out 2>&1 && " +
                           "for d in fits/*/; do printf '%s ' \"$d\"; tail -n 1 \"$d/inp_lo\"; done"
                           " > results.txt";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << e2e::slurp(alone.root() / "parallel.out");
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << voxa_test::slurp(alone.root() / "parallel.out");
 
   // one line per fit, in directory order, each with that fit's best values
-  const auto results = e2e::lines_of(e2e::slurp(alone.root() / "results.txt"));
+  const auto results = voxa_test::lines_of(voxa_test::slurp(alone.root() / "results.txt"));
   ASSERT_EQ(results.size(), 3u);
   for (int k = 0; k < 3; ++k) {
     const std::string dir = std::string("fits/") + char('a' + k) + "/";
     SCOPED_TRACE(dir);
-    const auto log = e2e::lines_of(e2e::slurp(alone.root() / dir / "inp_lo"));
+    const auto log = voxa_test::lines_of(voxa_test::slurp(alone.root() / dir / "inp_lo"));
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(results[std::size_t(k)], dir + " " + log.back());
   }
   // each fit ended as the same fit run on its own
   for (int k = 0; k < 3; ++k) {
-    e2e::Sandbox s("many_fits_" + std::to_string(k));
+    voxa_test::Sandbox s("many_fits_" + std::to_string(k));
     fill(s.work(), starts[k]);
-    const e2e::Outcome o = s.run(300);
+    const voxa_test::Outcome o = s.run(300);
     const std::string dir = std::string("fits/") + char('a' + k) + "/";
-    EXPECT_EQ(e2e::slurp(alone.root() / dir / "voxa.out"), o.out) << dir;
-    EXPECT_EQ(e2e::slurp(alone.root() / dir / "voxa.err"), o.err) << dir;
-    EXPECT_EQ(e2e::slurp(alone.root() / dir / "inp_lo"), e2e::slurp(s / "inp_lo")) << dir;
+    EXPECT_EQ(voxa_test::slurp(alone.root() / dir / "voxa.out"), o.out) << dir;
+    EXPECT_EQ(voxa_test::slurp(alone.root() / dir / "voxa.err"), o.err) << dir;
+    EXPECT_EQ(voxa_test::slurp(alone.root() / dir / "inp_lo"), voxa_test::slurp(s / "inp_lo")) << dir;
   }
 }
 

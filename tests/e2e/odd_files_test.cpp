@@ -8,12 +8,12 @@
 #include <functional>
 #include <string>
 
-#include "badinput/small_fit.hpp"
-#include "badinput/voxa_process.hpp"
+#include "e2e/small_fit.hpp"
+#include "support/workdir.hpp"
 
 namespace {
 
-using e2e::Sandbox;
+using voxa_test::Sandbox;
 namespace fs = std::filesystem;
 
 std::string tail_of(const std::string& text, std::size_t n) {
@@ -43,17 +43,17 @@ TEST(OddFiles, EndWithAClearMessage) {
       {"inp_lo_directory",
        [](const Sandbox& s) {
          fs::create_directory(s / "inp_lo");
-         e2e::spit(s / "inp_lo" / "kept", "x\n");
+         voxa_test::spit(s / "inp_lo" / "kept", "x\n");
        },
        2, "", "voxa: run-time error: inp_lo: Is a directory\n"},
   };
   for (const auto& c : cases) {
     Sandbox s(std::string("odd_") + c.name);
-    e2e::spit(s / "input_voxa", e2e::kFit);
-    e2e::spit(s / "exp.dat", e2e::measured());
-    e2e::spit(s / "t.inp", e2e::kTemplate);
+    voxa_test::spit(s / "input_voxa", voxa_test::kFit);
+    voxa_test::spit(s / "exp.dat", voxa_test::measured());
+    voxa_test::spit(s / "t.inp", voxa_test::kTemplate);
     c.prepare(s);
-    const e2e::Outcome o = s.run(30);
+    const voxa_test::Outcome o = s.run(30);
     ASSERT_FALSE(o.timed_out) << c.name;
     EXPECT_EQ(o.signal, 0) << c.name;
     // an error stop's own status is the stop's business; a run-time error's is 2
@@ -69,16 +69,16 @@ TEST(OddFiles, EndWithAClearMessage) {
 // A link named inp_lo is replaced by the log; what it pointed to is left alone.
 TEST(OddFiles, BestResultLogThroughALinkLeavesItsTargetAlone) {
   Sandbox s("odd_inp_lo_link");
-  e2e::spit(s / "input_voxa", e2e::kFit);
-  e2e::spit(s / "exp.dat", e2e::measured());
-  e2e::spit(s / "t.inp", e2e::kTemplate);
-  e2e::spit(s / "precious", "not a log\n");
+  voxa_test::spit(s / "input_voxa", voxa_test::kFit);
+  voxa_test::spit(s / "exp.dat", voxa_test::measured());
+  voxa_test::spit(s / "t.inp", voxa_test::kTemplate);
+  voxa_test::spit(s / "precious", "not a log\n");
   fs::create_symlink("precious", s / "inp_lo");
-  const e2e::Outcome o = s.run(120);
+  const voxa_test::Outcome o = s.run(120);
   EXPECT_EQ(o.exit_status, 0) << o.err;
-  EXPECT_EQ(e2e::slurp(s / "precious"), "not a log\n");
+  EXPECT_EQ(voxa_test::slurp(s / "precious"), "not a log\n");
   EXPECT_FALSE(fs::is_symlink(s / "inp_lo"));
-  EXPECT_NE(e2e::slurp(s / "inp_lo").find("yfun"), std::string::npos);
+  EXPECT_NE(voxa_test::slurp(s / "inp_lo").find("yfun"), std::string::npos);
 }
 
 }  // namespace

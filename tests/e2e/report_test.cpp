@@ -14,20 +14,20 @@
 #include <string>
 #include <vector>
 
-#include "badinput/voxa_process.hpp"
 #include "model/model_pool.hpp"
+#include "support/workdir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::Sandbox;
+using voxa_test::Sandbox;
 
 const char* const kReportFiles[] = {"voxa_report.txt", "voxa_report.json"};
 
 std::map<std::string, std::string> files_of(const fs::path& dir) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    files[fs::relative(e.path(), dir).string()] = e.is_directory() ? "(folder)" : e2e::slurp(e.path());
+    files[fs::relative(e.path(), dir).string()] = e.is_directory() ? "(folder)" : voxa_test::slurp(e.path());
   }
   return files;
 }
@@ -68,17 +68,17 @@ std::string measured_linear() {
 }
 
 void linear_fit(Sandbox& s, bool dead_variable) {
-  e2e::spit(s / "input_voxa",
+  voxa_test::spit(s / "input_voxa",
             std::string("spectrum 2  0.0  0.0  XASR  exp.dat\n"
                         "model  1.0  lines.inp\n"
                         "variable HGT2  0.3   0.0  -1.0  3.0  4.0\n"
                         "variable HGT3  1.0   0.0  -1.0  3.0  4.0\n") +
                 (dead_variable ? "variable HDED  0.5   0.0  -1.0  3.0  4.0\nconstant WDED  0.0\n" : "") +
                 "constant WDTH  1.5\nconstant ENE2  708.0\nconstant ENE3  711.5\n");
-  e2e::spit(s / "lines.inp",
+  voxa_test::spit(s / "lines.inp",
             std::string("# three lines\npeak 705.000 1.000 $WDTH\npeak $ENE2 $HGT2 $WDTH\npeak $ENE3 $HGT3 $WDTH\n") +
                 (dead_variable ? "peak $ENE3 $HDED $WDED\n" : ""));
-  e2e::spit(s / "exp.dat", measured_linear());
+  voxa_test::spit(s / "exp.dat", measured_linear());
 }
 
 // The few numbers the tests read from the JSON report.
@@ -100,7 +100,7 @@ struct Closed {
 };
 Closed closed_form(const std::string& data, double h2, double h3, int nfree) {
   std::vector<double> y;
-  for (const std::string& l : e2e::lines_of(data)) y.push_back(std::stod(l.substr(l.find(' '))));
+  for (const std::string& l : voxa_test::lines_of(data)) y.push_back(std::stod(l.substr(l.find(' '))));
   std::vector<double> m(kPoints), l2(kPoints), l3(kPoints);
   double mm = 0, my = 0;
   for (int i = 0; i < kPoints; ++i) {
@@ -132,12 +132,12 @@ Closed closed_form(const std::string& data, double h2, double h3, int nfree) {
 }
 
 void expect_closed_form(const Sandbox& s, int nfree) {
-  const std::string json = e2e::slurp(s / "voxa_report.json");
+  const std::string json = voxa_test::slurp(s / "voxa_report.json");
   ASSERT_NE(json.find("\"estimate_made\": true"), std::string::npos) << json;
   const double h2 = json_number(json, "value", variable_at(json, "HGT2"));
   const double h3 = json_number(json, "value", variable_at(json, "HGT3"));
   // the model sees the heights to three decimals
-  const Closed c = closed_form(e2e::slurp(s / "exp.dat"), std::round(h2 * 1e3) / 1e3,
+  const Closed c = closed_form(voxa_test::slurp(s / "exp.dat"), std::round(h2 * 1e3) / 1e3,
                                std::round(h3 * 1e3) / 1e3, nfree);
   const double se2 = json_number(json, "std_error", variable_at(json, "HGT2"));
   const double se3 = json_number(json, "std_error", variable_at(json, "HGT3"));
@@ -157,7 +157,7 @@ TEST(Report, LinearModelMatchesTheClosedForm) {
   for (const char* jobs : {"1", "3"}) {
     Sandbox s(std::string("report_linear_") + jobs);
     linear_fit(s, false);
-    const e2e::Outcome o = s.run(300, nullptr, {"--report", "--jobs", jobs});
+    const voxa_test::Outcome o = s.run(300, nullptr, {"--report", "--jobs", jobs});
     ASSERT_EQ(o.exit_status, 0) << o.err;
     SCOPED_TRACE(std::string("jobs ") + jobs);
     expect_closed_form(s, 2);
@@ -168,14 +168,14 @@ TEST(Report, LinearModelMatchesTheClosedForm) {
 TEST(Report, AVariableWithoutEffectIsNotDetermined) {
   Sandbox s("report_dead");
   linear_fit(s, true);
-  const e2e::Outcome o = s.run(300, nullptr, {"--report"});
+  const voxa_test::Outcome o = s.run(300, nullptr, {"--report"});
   ASSERT_EQ(o.exit_status, 0) << o.err;
-  const std::string json = e2e::slurp(s / "voxa_report.json");
+  const std::string json = voxa_test::slurp(s / "voxa_report.json");
   const std::size_t hx = variable_at(json, "HDED");
   EXPECT_NE(json.find("\"std_error\": null", hx), std::string::npos) << json;
   EXPECT_NE(json.find("\"flag\": \"not determined\"", hx), std::string::npos) << json;
   EXPECT_NE(json.find("{\"no_effect\": true, \"direction\": {\"HDED\": 1}}"), std::string::npos) << json;
-  EXPECT_NE(e2e::slurp(s / "voxa_report.txt").find("  HDED: changes no spectrum at all\n"), std::string::npos);
+  EXPECT_NE(voxa_test::slurp(s / "voxa_report.txt").find("  HDED: changes no spectrum at all\n"), std::string::npos);
   expect_closed_form(s, 3);
 }
 
@@ -189,14 +189,14 @@ void expect_unchanged(const char* name, const std::function<void(Sandbox&)>& set
   setup(with);
   std::vector<std::string> args_with = args;
   args_with.push_back("--report");
-  const e2e::Outcome a = plain.run(900, nullptr, args), b = with.run(900, nullptr, args_with);
+  const voxa_test::Outcome a = plain.run(900, nullptr, args), b = with.run(900, nullptr, args_with);
   SCOPED_TRACE(name);
   ASSERT_FALSE(a.timed_out || b.timed_out);
   EXPECT_EQ(b.exit_status, a.exit_status);
   EXPECT_EQ(b.err, a.err);
   ASSERT_GE(b.out.size(), a.out.size());
   EXPECT_EQ(b.out.substr(0, a.out.size()), a.out);
-  const std::string report = e2e::slurp(with / "voxa_report.txt");
+  const std::string report = voxa_test::slurp(with / "voxa_report.txt");
   EXPECT_EQ(b.out.substr(a.out.size()), report);
   EXPECT_NE(report.find(must_say), std::string::npos) << report;
   std::map<std::string, std::string> fa = files_of(plain.work()), fb = files_of(with.work());
@@ -214,7 +214,7 @@ TEST(Report, TheFitLeavesEverythingElseAsWithoutIt) {
       "refused",
       [](Sandbox& s) {
         linear_fit(s, false);
-        e2e::script(s.bin() / "kelvor",
+        voxa_test::script(s.bin() / "kelvor",
                     "case \"$PWD\" in *" + std::string(voxa::kRunFolder) +
                         "*) echo 'kelvor: not here' >&2; exit 1;; esac\n"
                         "exec '" VOXA_STANDINS "/kelvor'\n");

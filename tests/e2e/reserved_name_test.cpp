@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "badinput/small_fit.hpp"
-#include "e2e/run_args.hpp"
+#include "e2e/small_fit.hpp"
+#include "support/workdir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::Outcome;
-using e2e::Sandbox;
+using voxa_test::Outcome;
+using voxa_test::Sandbox;
 
 TEST(ReservedName, StopsBeforeTheClearingCommands) {
   const struct {
@@ -29,14 +29,14 @@ TEST(ReservedName, StopsBeforeTheClearingCommands) {
   };
   for (const auto& c : cases) {
     Sandbox s(std::string("reserved_") + c.reported);
-    std::string fit = e2e::kFit;
+    std::string fit = voxa_test::kFit;
     fit.replace(fit.find("exp.dat"), 7, c.measured);
     fit.replace(fit.find("t.inp"), 5, c.tmpl);
-    e2e::spit(s / "input_voxa", fit);
-    e2e::spit(s / c.measured, e2e::measured());
-    e2e::spit(s / c.tmpl, e2e::kTemplate);
-    e2e::spit(s / "s_1111t.inp", "an archive of an earlier run\n");
-    const auto before = e2e::snapshot(s.work());
+    voxa_test::spit(s / "input_voxa", fit);
+    voxa_test::spit(s / c.measured, voxa_test::measured());
+    voxa_test::spit(s / c.tmpl, voxa_test::kTemplate);
+    voxa_test::spit(s / "s_1111t.inp", "an archive of an earlier run\n");
+    const auto before = voxa_test::snapshot(s.work());
 
     const Outcome o = s.run(60);
     EXPECT_EQ(o.exit_status, 1) << c.reported;
@@ -46,7 +46,7 @@ TEST(ReservedName, StopsBeforeTheClearingCommands) {
                          c.reported + "\n")
         << c.reported;
     EXPECT_EQ(o.err, "STOP Error-file\n") << c.reported;
-    EXPECT_EQ(e2e::snapshot(s.work()), before) << c.reported;
+    EXPECT_EQ(voxa_test::snapshot(s.work()), before) << c.reported;
   }
 }
 

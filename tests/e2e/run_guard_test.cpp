@@ -12,12 +12,12 @@
 #include <map>
 #include <string>
 
-#include "badinput/small_fit.hpp"
-#include "badinput/voxa_process.hpp"
+#include "e2e/small_fit.hpp"
+#include "support/workdir.hpp"
 
 namespace {
 
-using e2e::Sandbox;
+using voxa_test::Sandbox;
 namespace fs = std::filesystem;
 
 const std::string kBanner =
@@ -25,15 +25,15 @@ const std::string kBanner =
     "utility to fit kelvor parameters to exp spectra\n\n";
 
 void small_fit(const Sandbox& s) {
-  e2e::spit(s / "input_voxa", e2e::kFit);
-  e2e::spit(s / "exp.dat", e2e::measured());
-  e2e::spit(s / "t.inp", e2e::kTemplate);
+  voxa_test::spit(s / "input_voxa", voxa_test::kFit);
+  voxa_test::spit(s / "exp.dat", voxa_test::measured());
+  voxa_test::spit(s / "t.inp", voxa_test::kTemplate);
 }
 
 // The model program: the stand-in for the first `good_runs` runs, then one
 // that says so and sleeps (its shell and the sleep are one process group).
 void sleeping_model(const Sandbox& s, int good_runs) {
-  e2e::script(s.bin() / "kelvor",
+  voxa_test::script(s.bin() / "kelvor",
               "n=$(cat .model_runs 2>/dev/null || echo 0); n=$((n + 1)); echo $n > .model_runs\n"
               "if [ $n -le " + std::to_string(good_runs) + " ]; then exec '" VOXA_STANDINS "/kelvor'; fi\n"
               "sh -c 'echo $$ > sleep.pid.tmp; mv sleep.pid.tmp sleep.pid; exec sleep 60'\n"
@@ -41,27 +41,14 @@ void sleeping_model(const Sandbox& s, int good_runs) {
 }
 
 pid_t read_pid(const fs::path& p) {
-  const std::string t = e2e::slurp(p);
+  const std::string t = voxa_test::slurp(p);
   return t.empty() ? 0 : pid_t(std::stol(t));
 }
 
 // A voxa run in the background in the sandbox's fit directory, its output
 // thrown away (the first of two runs).
 pid_t start_in_background(const Sandbox& s) {
-  const std::string path = s.bin().string() + ":" VOXA_STANDINS ":" + std::getenv("PATH");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setpgid(0, 0);
-    if (::chdir(s.work().c_str()) != 0) ::_exit(127);
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    ::setenv("PATH", path.c_str(), 1);
-    ::execl(VOXA_BIN, "voxa", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  return pid;
+  return voxa_test::start_program(s.work(), s.bin().string() + ":", "/dev/null", "/dev/null", {});
 }
 
 bool wait_for_file(const fs::path& p, double seconds) {
@@ -74,7 +61,7 @@ bool wait_for_file(const fs::path& p, double seconds) {
 std::map<std::string, std::string> files_of(const Sandbox& s) {
   std::map<std::string, std::string> m;
   for (const auto& e : fs::directory_iterator(s.work())) {
-    if (e.is_regular_file()) m[e.path().filename().string()] = e2e::slurp(e.path());
+    if (e.is_regular_file()) m[e.path().filename().string()] = voxa_test::slurp(e.path());
   }
   return m;
 }
@@ -83,13 +70,13 @@ TEST(DirectoryLock, SecondRunStopsBeforeTouchingAnythingAndAKilledRunLeavesNoLoc
   Sandbox s("directory_lock");
   small_fit(s);
   sleeping_model(s, 2);
-  e2e::spit(s / "s_kept", "an archive of the first run\n");
+  voxa_test::spit(s / "s_kept", "an archive of the first run\n");
 
   const pid_t first = start_in_background(s);
   ASSERT_TRUE(wait_for_file(s / "sleep.pid", 60)) << "the first run never reached its third model run";
   const auto before = files_of(s);
 
-  const e2e::Outcome second = s.run(60);
+  const voxa_test::Outcome second = s.run(60);
   EXPECT_EQ(second.out, kBanner + "Error another voxa run is working in this directory\n");
   EXPECT_EQ(second.err, "STOP Error-file\n");
   EXPECT_EQ(files_of(s), before);
@@ -100,10 +87,10 @@ TEST(DirectoryLock, SecondRunStopsBeforeTouchingAnythingAndAKilledRunLeavesNoLoc
   int status = 0;
   ::waitpid(first, &status, 0);
   const pid_t sleeper = read_pid(s / "sleep.pid");
-  ASSERT_TRUE(e2e::process_alive(sleeper));
+  ASSERT_TRUE(voxa_test::process_alive(sleeper));
   fs::remove(s / ".model_runs");
-  e2e::script(s.bin() / "kelvor", "exec '" VOXA_STANDINS "/kelvor'\n");
-  const e2e::Outcome third = s.run(120);
+  voxa_test::script(s.bin() / "kelvor", "exec '" VOXA_STANDINS "/kelvor'\n");
+  const voxa_test::Outcome third = s.run(120);
   EXPECT_EQ(third.exit_status, 0) << third.err;
   EXPECT_EQ(third.err, "STOP all done\n");
   EXPECT_FALSE(fs::exists(s / "s_kept"));  // its clearing commands ran
@@ -113,12 +100,12 @@ TEST(DirectoryLock, SecondRunStopsBeforeTouchingAnythingAndAKilledRunLeavesNoLoc
 TEST(DirectoryLock, HeldByAnotherProgramToo) {
   Sandbox s("directory_lock_held");
   small_fit(s);
-  e2e::spit(s / "t_kept", "x\n");
+  voxa_test::spit(s / "t_kept", "x\n");
   const int fd = ::open(s.work().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
   const auto before = files_of(s);
-  const e2e::Outcome o = s.run(60);
+  const voxa_test::Outcome o = s.run(60);
   ::close(fd);
   EXPECT_EQ(o.out, kBanner + "Error another voxa run is working in this directory\n");
   EXPECT_EQ(o.err, "STOP Error-file\n");
@@ -130,10 +117,10 @@ TEST(ModelTimeout, EndsAModelRunThatNeverFinishesAndKeepsTheBestResult) {
   small_fit(s);
   sleeping_model(s, 3);
   std::string log_before;
-  const e2e::Outcome o = s.run(
+  const voxa_test::Outcome o = s.run(
       60,
       [&](pid_t) {
-        if (log_before.empty() && fs::exists(s / "sleep.pid")) log_before = e2e::slurp(s / "inp_lo");
+        if (log_before.empty() && fs::exists(s / "sleep.pid")) log_before = voxa_test::slurp(s / "inp_lo");
       },
       {"--model-timeout", "1"});
   ASSERT_FALSE(o.timed_out);
@@ -145,12 +132,12 @@ TEST(ModelTimeout, EndsAModelRunThatNeverFinishesAndKeepsTheBestResult) {
 
   // the best result so far is kept whole
   EXPECT_FALSE(log_before.empty());
-  EXPECT_EQ(e2e::slurp(s / "inp_lo"), log_before);
+  EXPECT_EQ(voxa_test::slurp(s / "inp_lo"), log_before);
 
   // the model program and all it started are gone, unfinished
   const pid_t sleeper = read_pid(s / "sleep.pid");
-  for (int i = 0; i < 300 && e2e::process_alive(sleeper); ++i) ::usleep(10'000);
-  EXPECT_FALSE(e2e::process_alive(sleeper));
+  for (int i = 0; i < 300 && voxa_test::process_alive(sleeper); ++i) ::usleep(10'000);
+  EXPECT_FALSE(voxa_test::process_alive(sleeper));
   EXPECT_FALSE(fs::exists(s / "model.finished"));
 }
 
@@ -159,8 +146,8 @@ TEST(ModelTimeout, ALimitNotReachedChangesNothing) {
   Sandbox plain("model_timeout_plain"), limited("model_timeout_limited");
   small_fit(plain);
   small_fit(limited);
-  const e2e::Outcome a = plain.run(120);
-  const e2e::Outcome b = limited.run(120, nullptr, {"--model-timeout", "600"});
+  const voxa_test::Outcome a = plain.run(120);
+  const voxa_test::Outcome b = limited.run(120, nullptr, {"--model-timeout", "600"});
   EXPECT_EQ(a.exit_status, 0) << a.err;
   EXPECT_EQ(a.out, b.out);
   EXPECT_EQ(a.err, b.err);

@@ -12,13 +12,13 @@
 #include <cstdio>
 #include <string>
 
-#include "badinput/small_fit.hpp"
-#include "badinput/voxa_process.hpp"
+#include "e2e/small_fit.hpp"
+#include "support/workdir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::Sandbox;
+using voxa_test::Sandbox;
 
 struct PtyRun {
   int exit_status = -1;
@@ -57,19 +57,19 @@ PtyRun run_on_terminal(const Sandbox& s) {
   ::waitpid(pid, &status, 0);
   ::close(master);
   if (WIFEXITED(status)) r.exit_status = WEXITSTATUS(status);
-  r.out = e2e::slurp(out);
+  r.out = voxa_test::slurp(out);
   return r;
 }
 
 TEST(StatusLine, ShownOnATerminalErasedAndSummedUp) {
   Sandbox tty("status_tty"), plain("status_plain");
   for (const Sandbox* s : {&tty, &plain}) {
-    e2e::spit(*s / "input_voxa", e2e::kFit);
-    e2e::spit(*s / "exp.dat", e2e::measured());
-    e2e::spit(*s / "t.inp", e2e::kTemplate);
+    voxa_test::spit(*s / "input_voxa", voxa_test::kFit);
+    voxa_test::spit(*s / "exp.dat", voxa_test::measured());
+    voxa_test::spit(*s / "t.inp", voxa_test::kTemplate);
   }
   const PtyRun r = run_on_terminal(tty);
-  const e2e::Outcome o = plain.run();
+  const voxa_test::Outcome o = plain.run();
 
   EXPECT_EQ(r.exit_status, 0) << r.terminal;
   EXPECT_EQ(o.exit_status, 0);

@@ -8,11 +8,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "support/files.hpp"
 #include "targets.hpp"
 
 namespace fs = std::filesystem;
@@ -55,11 +55,6 @@ class QuietStdout {
   int saved_;
 };
 
-std::vector<std::uint8_t> slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
-
 class Replay : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Replay, EveryCommittedInputRunsCleanly) {
@@ -72,7 +67,8 @@ TEST_P(Replay, EveryCommittedInputRunsCleanly) {
   std::sort(files.begin(), files.end());
   EXPECT_FALSE(files.empty()) << "no seeds in " << dir;
   for (const fs::path& p : files) {
-    const std::vector<std::uint8_t> data = slurp(p);
+    const std::string text = voxa_test::slurp(p);
+    const std::vector<std::uint8_t> data(text.begin(), text.end());
     std::string failure;
     {
       QuietStdout quiet;

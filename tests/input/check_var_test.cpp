@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "input/check_var.hpp"
-#include "input/workdir.hpp"
+#include "input/fit_files.hpp"
 #include "tables/voxa_data.hpp"
 
 namespace voxa_test {
@@ -14,10 +14,10 @@ namespace {
 
 using voxa::vd;
 
-class CheckVar : public Workdir {
+class CheckVar : public FitDir {
  protected:
   void SetUp() override {
-    Workdir::SetUp();
+    FitDir::SetUp();
     declare({"Ds", "10Dq"}, {"SOC"});
   }
   static void declare(const std::vector<std::string>& vars, const std::vector<std::string>& consts) {
@@ -38,7 +38,7 @@ class CheckVar : public Workdir {
     for (int t = 1; t <= s.nmod; ++t) s.tmpl(t) = pad(templates[std::size_t(t - 1)], 80);
     return s;
   }
-  Outcome check(const std::vector<std::string>& templates) {
+  CallOutcome check(const std::vector<std::string>& templates) {
     voxa::Spectr s = spectrum(templates);
     return call([&] { voxa::check_var(s); });
   }
@@ -47,7 +47,7 @@ class CheckVar : public Workdir {
 TEST_F(CheckVar, SummaryLineInItsTwoForms) {
   write("tmpl_a.inp", "crystal field $10Dq\n  again $10Dq and $SOC\n");
   write("plain", "no references at all\n");
-  const Outcome o = check({"tmpl_a.inp", "plain"});
+  const CallOutcome o = check({"tmpl_a.inp", "plain"});
   ASSERT_FALSE(o.ended);
   EXPECT_EQ(o.out,
             " tmpl_a.inp                uses   2 variables and   1 constants\n"
@@ -81,7 +81,7 @@ TEST_F(CheckVar, WhatCountsAsAReference) {
   for (const Case& c : cases) {
     declare({"Ds", "10Dq"}, {"SOC"});
     write("t", c.line + "\n");
-    const Outcome o = check({"t"});
+    const CallOutcome o = check({"t"});
     ASSERT_FALSE(o.ended);
     EXPECT_EQ(vd.iuse(1), c.ds) << c.line;
     EXPECT_EQ(o.out, cat(c.lines, " ", pad("t", 25), " uses   ", std::to_string(c.ds), " variables\n"))
@@ -92,7 +92,7 @@ TEST_F(CheckVar, WhatCountsAsAReference) {
 TEST_F(CheckVar, SymbolDeclaredTwiceCountsForEach) {
   declare({"A", "A"}, {"A"});
   write("t", "$A   \n");
-  const Outcome o = check({"t"});
+  const CallOutcome o = check({"t"});
   EXPECT_EQ(o.out, " t                         uses   2 variables and   1 constants\n");
   EXPECT_EQ(vd.iuse(1), 1);
   EXPECT_EQ(vd.iuse(2), 1);
@@ -105,7 +105,7 @@ TEST_F(CheckVar, CountsAddUpOverTemplatesAndSpectra) {
   check({"t"});  // a template named by another spectrum is examined again
   EXPECT_EQ(vd.iuse(1), 3);
   // A spectrum without model entries opens nothing and writes nothing.
-  const Outcome o = check({});
+  const CallOutcome o = check({});
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(vd.iuse(1), 3);
 }
@@ -114,7 +114,7 @@ TEST_F(CheckVar, MissingTemplateStops) {
   write("t", "$Ds  \n");
   fs::create_directory(dir / "adir");
   for (const char* name : {"absent", "adir"}) {
-    const Outcome o = check({"t", name, "t"});
+    const CallOutcome o = check({"t", name, "t"});
     ASSERT_TRUE(o.ended) << name;
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, cat(" ", pad("t", 25), " uses   1 variables\n", "Error missing model file ",

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "input/fit_files.hpp"
 #include "input/parse0.hpp"
-#include "input/workdir.hpp"
 #include "tables/voxa_data.hpp"
 
 namespace voxa_test {
@@ -14,10 +14,10 @@ namespace {
 
 using voxa::vd;
 
-class Entries : public Workdir {
+class Entries : public FitDir {
  protected:
   // A fit of one spectrum with the template t.inp and the given entries.
-  Outcome parse(const std::string& entries, const std::string& tmpl) {
+  CallOutcome parse(const std::string& entries, const std::string& tmpl) {
     write_spectrum("a.dat", 1.0, 1.0, {1, 1});
     write("t.inp", tmpl);
     write("input_voxa", "spectrum 2 0 0 XAS a.dat\nmodel 1 t.inp\n" + entries);
@@ -43,7 +43,7 @@ std::string ck_ndim(int a, int b, int c) {
 }
 
 TEST_F(Entries, VariablesAndConstantsInterleaveInTheCombinedList) {
-  const Outcome o = parse("variable B 1 0 0 2 2\nconstant C    5 6\nvariable A 1 0 0 2 2\n",
+  const CallOutcome o = parse("variable B 1 0 0 2 2\nconstant C    5 6\nvariable A 1 0 0 2 2\n",
                           "$B   $C   $A\n");
   ASSERT_FALSE(o.ended) << o.err;
   EXPECT_EQ(vd.varsymbol(1), "B   ");
@@ -75,7 +75,7 @@ TEST_F(Entries, VariablesAndConstantsInterleaveInTheCombinedList) {
 
 TEST_F(Entries, OnlyReferencedVariablesAreFree) {
   // X is never referenced: its entry needs no numbers and is not echoed.
-  const Outcome o = parse("variable X\nvariable Y 1 0 0 2 2\nvariable Z 1 0 0 2 2\nconstant K 3\n",
+  const CallOutcome o = parse("variable X\nvariable Y 1 0 0 2 2\nvariable Z 1 0 0 2 2\nconstant K 3\n",
                           "$Y   $Z  \n");
   ASSERT_FALSE(o.ended) << o.err;
   EXPECT_EQ(vd.ndim, 2);
@@ -113,7 +113,7 @@ TEST_F(Entries, NegativeWholeStartValueAsksForAScan) {
       {"0.1", false, ""},
   };
   for (const Case& c : cases) {
-    const Outcome o = parse(std::string("variable Ds ") + c.start + " -0.20 -0.50 0.20 0.50\n", "$Ds  \n");
+    const CallOutcome o = parse(std::string("variable Ds ") + c.start + " -0.20 -0.50 0.20 0.50\n", "$Ds  \n");
     ASSERT_FALSE(o.ended) << c.start << o.err;
     EXPECT_EQ(vd.scan, c.scanned ? 1 : 0) << c.start;
     EXPECT_EQ(vd.iuse(1), c.scanned ? 4 : 0) << c.start;
@@ -129,7 +129,7 @@ TEST_F(Entries, NegativeWholeStartValueAsksForAScan) {
   parse("variable Ds -4 -0.20 -0.50 0.20 0.50\n", "$Ds  \n");
   EXPECT_EQ(vd.p(1, 1), -4.0);
   // An odd count of intervals: the step is the range over the count.
-  const Outcome o = parse("variable Ds -3 0 0 1.5 1.5\n", "$Ds  \n");
+  const CallOutcome o = parse("variable Ds -3 0 0 1.5 1.5\n", "$Ds  \n");
   EXPECT_NE(o.out.find("this variable will be scanned in  4  steps of  0.500 from    0.000  to    1.500\n"),
             std::string::npos)
       << o.out;
@@ -138,12 +138,12 @@ TEST_F(Entries, NegativeWholeStartValueAsksForAScan) {
   // taken from the number: a count beyond the integer tables is held at
   // their largest value, and a count that rounds to 0 scans the one point
   // (the variable is not stepped; its step is the range over 0).
-  const Outcome big = parse("variable Ds -12345678901 0 0 1 1\n", "$Ds  \n");
+  const CallOutcome big = parse("variable Ds -12345678901 0 0 1 1\n", "$Ds  \n");
   EXPECT_EQ(vd.iuse(1), 2147483646);
   EXPECT_NE(big.out.find("this variable will be scanned in***  steps of  0.000 from    0.000  to    1.000\n"),
             std::string::npos)
       << big.out;
-  const Outcome tiny = parse("variable Ds -1234567e-10 0 0 1 1\n", "$Ds  \n");
+  const CallOutcome tiny = parse("variable Ds -1234567e-10 0 0 1 1\n", "$Ds  \n");
   EXPECT_EQ(vd.iuse(1), 0);
   EXPECT_NE(tiny.out.find("this variable will be scanned in  1  steps of    Inf from    0.000  to    1.000\n"),
             std::string::npos)
@@ -166,7 +166,7 @@ TEST_F(Entries, BoundErrorsAreCollectedBeforeOneStop) {
       {"1 3 0 2 3", "Warning p_initial < p_min\n", false},  // p_min above p_max is not tested
   };
   for (const Case& c : cases) {
-    const Outcome o = parse(std::string("variable V ") + c.numbers + "\n", "$V   \n");
+    const CallOutcome o = parse(std::string("variable V ") + c.numbers + "\n", "$V   \n");
     EXPECT_EQ(o.ended, c.stops) << c.numbers;
     const std::string out = after_check(o.out);
     const std::string lines = out.substr(out.find("   1\n") + 5);
@@ -180,7 +180,7 @@ TEST_F(Entries, BoundErrorsAreCollectedBeforeOneStop) {
   }
 
   // Every free variable and every constant is echoed before the stop.
-  const Outcome o = parse(
+  const CallOutcome o = parse(
       "variable V 1 0 1 2 2\nconstant K 1\nvariable W 1 0 0 2 1\nconstant L 2\n", "$V   $W   $K   \n");
   ASSERT_TRUE(o.ended);
   EXPECT_EQ(after_check(o.out),
@@ -220,14 +220,14 @@ TEST_F(Entries, RepeatedSymbolsStopAfterTheTemplateCheck) {
        "STOP Error constsymb\n"},
   };
   for (const Case& c : cases) {
-    const Outcome o = parse(c.entries, "$A   $C  \n");
+    const CallOutcome o = parse(c.entries, "$A   $C  \n");
     ASSERT_TRUE(o.ended) << c.entries;
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, c.stop) << c.entries;
     EXPECT_EQ(after_check(o.out), c.lines) << c.entries;
   }
   // Both variable entries counted their references in the template check.
-  const Outcome o = parse("variable A 1 0 0 2 2\nvariable A 1 0 0 2 2\n", "$A  \n");
+  const CallOutcome o = parse("variable A 1 0 0 2 2\nvariable A 1 0 0 2 2\n", "$A  \n");
   EXPECT_NE(o.out.find(" t.inp                     uses   2 variables\n"
                        "Error variable A    was specified more than once\n"),
             std::string::npos)
@@ -235,7 +235,7 @@ TEST_F(Entries, RepeatedSymbolsStopAfterTheTemplateCheck) {
 }
 
 TEST_F(Entries, ConstantValuesStandFromColumn15) {
-  const Outcome o = parse(
+  const CallOutcome o = parse(
       "constant Ds 0.325\n"                      // value begins in column 13: 325 is kept
       "constant SOC  0.32  0.1  0.2  0.3  0.4\n"  // all five
       "constant Q    7 8\n"                      // fewer than five: the rest are 0
@@ -260,7 +260,7 @@ TEST_F(Entries, ConstantValuesStandFromColumn15) {
 }
 
 TEST_F(Entries, UnreadableEntriesAreReportedAndPassedOver) {
-  Outcome o = parse("variable\nconstant K\nvariable V 1 0 0 2 2\n", "$V   \n");
+  CallOutcome o = parse("variable\nconstant K\nvariable V 1 0 0 2 2\n", "$V   \n");
   ASSERT_FALSE(o.ended) << o.err;
   // Reported by the first reading, before the spectrum entries.
   EXPECT_EQ(o.out.substr(0, o.out.find("spectrum")),
@@ -282,7 +282,7 @@ TEST_F(Entries, UnreadableEntriesAreReportedAndPassedOver) {
 TEST_F(Entries, ConstantsOnly) {
   const std::string longline = "constant K    1 2 3 4 5 " + std::string(70, 'c');
   write("input_voxa", "constant J 1\nnote\n" + longline + "\n");
-  const Outcome o = call([] { voxa::parse0(); });
+  const CallOutcome o = call([] { voxa::parse0(); });
   ASSERT_FALSE(o.ended);
   EXPECT_EQ(o.out, "ck_ndimv    0    2    2\n" + ck_ndim(0, 0, 1) + pad("constant J 1", 70) + "\n" +
                        longline.substr(0, 70) + "\n\n");
@@ -294,7 +294,7 @@ TEST_F(Entries, ConstantsOnly) {
 
 TEST_F(Entries, FreeVariableWithoutItsNumbersEndsTheRun) {
   for (const char* entry : {"variable V 1 0 0 2\n", "variable V 1 0 zero 2 2\n", "variable V\n"}) {
-    const Outcome o = parse(entry, "$V   \n");
+    const CallOutcome o = parse(entry, "$V   \n");
     ASSERT_TRUE(o.ended) << entry;
     EXPECT_EQ(o.status, 2) << entry;
     EXPECT_EQ(o.err.rfind("voxa: run-time error: input_voxa: ", 0), 0u) << o.err;

@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "input/fit_files.hpp"
 #include "input/parse0.hpp"
-#include "input/workdir.hpp"
 
 namespace voxa_test {
 namespace {
 
 using namespace std::string_literals;
 
-class Robust : public Workdir {
+class Robust : public FitDir {
  protected:
   void SetUp() override {
-    Workdir::SetUp();
+    FitDir::SetUp();
     write_spectrum("a.dat", 1.0, 0.5, {1, 2, 3, 4});
     write("bad.dat", "1 1\n1 1\n");
     write("t.inp", "$A   $B   $C   $Ds  \n");
@@ -26,7 +26,7 @@ class Robust : public Workdir {
   }
   void expect_clean_end(const std::string& text) {
     write("input_voxa", text);
-    const Outcome o = call([] { voxa::parse0(); });
+    const CallOutcome o = call([] { voxa::parse0(); });
     if (!o.ended) return;
     ASSERT_TRUE(o.status == 1 || o.status == 2) << text;
     if (o.status == 2) {

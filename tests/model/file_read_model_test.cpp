@@ -4,13 +4,13 @@
 
 #include <cmath>
 
-#include "evalsupport/workdir.hpp"
 #include "model/file_read_model.hpp"
 #include "support/as_program.hpp"
+#include "support/workdir.hpp"
 
 namespace {
 
-using namespace evaltest;
+using namespace voxa_test;
 
 class ReadModel : public WorkDir {
  protected:

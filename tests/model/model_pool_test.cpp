@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "evalsupport/workdir.hpp"
 #include "model/model_pool.hpp"
+#include "support/workdir.hpp"
 
 namespace {
 
-using namespace evaltest;
+using namespace voxa_test;
 using voxa::ModelPool;
 
 // A fit directory with a model program named kelvor first on PATH; what the
@@ -29,11 +29,9 @@ class Pool : public WorkDir {
     fs::remove_all(rec_);
     fs::create_directories(rec_ + "/bin");
     fs::create_directories(rec_ + "/live");
-    old_path_ = std::getenv("PATH");
-    ::setenv("PATH", (rec_ + "/bin:" + old_path_).c_str(), 1);
+    path_first({rec_ + "/bin"});
   }
   void TearDown() override {
-    ::setenv("PATH", old_path_.c_str(), 1);
     fs::remove_all(rec_);
     WorkDir::TearDown();
   }
@@ -50,13 +48,7 @@ class Pool : public WorkDir {
     for (const auto& l : recorded("pids")) v.push_back(pid_t(std::stol(l)));
     return v;
   }
-  static bool alive(pid_t pid) {
-    if (::kill(pid, 0) != 0) return false;
-    std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t close = stat.rfind(')');
-    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'Z';
-  }
-  std::string rec_, old_path_;
+  std::string rec_;
 };
 
 TEST_F(Pool, AResultIsMadeOnceAndHandedBackAsTheRunInPlaceLeavesIt) {
@@ -129,8 +121,8 @@ TEST_F(Pool, AlternativesStartWholeWhileTheDecidingRunsRun) {
   const std::vector<pid_t> e1 = pids();
   ASSERT_EQ(e1.size(), 3u);
   pool.hint({{"S1\n"}}, 1);  // E1 is not wanted any more
-  for (int i = 0; i < 100 && alive(e1[2]); ++i) ::usleep(10'000);
-  EXPECT_FALSE(alive(e1[2]));
+  for (int i = 0; i < 100 && process_alive(e1[2]); ++i) ::usleep(10'000);
+  EXPECT_FALSE(process_alive(e1[2]));
   pool.fetch("S1\n");
   pool.shut_down(0);
   EXPECT_EQ(pool.counts().started, 4);
@@ -153,7 +145,7 @@ TEST_F(Pool, TheEndEndsEveryModelProgramAndRemovesTheFolder) {
   for (int i = 0; i < 500 && pids().size() < 6; ++i) ::usleep(10'000);
   ASSERT_EQ(pids().size(), 6u);
   pool.shut_down(0);
-  for (const pid_t pid : pids()) EXPECT_FALSE(alive(pid)) << pid;
+  for (const pid_t pid : pids()) EXPECT_FALSE(process_alive(pid)) << pid;
   EXPECT_FALSE(fs::exists(voxa::kRunFolder));
   EXPECT_EQ(pool.counts().wasted, 3);
 }

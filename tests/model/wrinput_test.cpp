@@ -2,13 +2,14 @@
 // and its stops.
 #include <gtest/gtest.h>
 
-#include "evalsupport/workdir.hpp"
 #include "model/wrinput.hpp"
 #include "support/as_program.hpp"
+#include "support/fit_tables.hpp"
+#include "support/workdir.hpp"
 
 namespace {
 
-using namespace evaltest;
+using namespace voxa_test;
 
 class Wrinput : public WorkDir {
  protected:

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "base/format.hpp"
+#include "support/files.hpp"
 
 namespace voxa::testing {
 
@@ -20,11 +20,6 @@ struct Capture final : rec::Sink {
   std::string text;
   void put(std::string_view records) override { text.append(records); }
 };
-
-inline std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 inline std::string data_file(const std::string& name) {
   return std::string(VOXA_SOURCE_DIR) + "/tests/optimise/data/" + name;

@@ -72,7 +72,7 @@ Outcome run(const Grid& s) {
 TEST(Scan, ConsoleOutputMatchesTable) {
   for (int which : {1, 2, 3}) {
     const std::string name = "scan_" + std::to_string(which) + ".txt";
-    const std::string expected = testing::slurp(testing::data_file(name));
+    const std::string expected = voxa_test::slurp(testing::data_file(name));
     ASSERT_FALSE(expected.empty()) << name;
     EXPECT_EQ(run(grid(which)).text, expected) << name;
   }

@@ -102,7 +102,7 @@ class SimplexTables : public ::testing::TestWithParam<Case> {};
 // variables with 25 shown and coordinates shown modulo 100.
 TEST_P(SimplexTables, ConsoleOutputMatchesTable) {
   const Case c = GetParam();
-  const std::string expected = testing::slurp(testing::data_file(table_name(c)));
+  const std::string expected = voxa_test::slurp(testing::data_file(table_name(c)));
   ASSERT_FALSE(expected.empty()) << table_name(c);
   EXPECT_EQ(without_flushes(run(c).text), expected) << table_name(c);
 }

@@ -9,14 +9,14 @@
 
 #include "base/format.hpp"
 #include "plot/mk_plots.hpp"
-#include "sheet_fixture.hpp"
+#include "support/workdir.hpp"
 
 namespace voxa {
 namespace {
 
-using testing::slurp;
-using testing::write_file;
-using testing::write_script;
+using voxa_test::slurp;
+using voxa_test::spit;
+using voxa_test::script;
 namespace fs = std::filesystem;
 
 std::string pad(std::string s, std::size_t n) {
@@ -62,21 +62,21 @@ std::string label(int ncol, const std::string& type, const std::string& file) {
   return std::to_string(ncol) + " " + pad(type, 4) + " " + pad(file, 30);
 }
 
-class Sheet : public testing::SheetDir {
+class Sheet : public voxa_test::WorkDir {
  protected:
   void SetUp() override {
-    SheetDir::SetUp();
+    WorkDir::SetUp();
     // bin/ first; the viewer is the stand-in, which outlives the directory
     // when its background start is still under way as a test ends.
-    path_first(dir() / "bin", VOXA_STANDINS);
+    path_first({bin(), VOXA_STANDINS});
     // The plotter logs its argument and copies the graph of the file it is
     // given, if there is one, to graph.ps.
-    write_script(dir() / "bin" / "plt_kelvor",
+    script(bin() / "plt_kelvor",
                  "echo \"$1\" >> plotted\n[ -f \"graph_$1\" ] && cp \"graph_$1\" graph.ps\nexit 0\n");
   }
   // Gives spectrum files p101 .. p(100+n) a graph.
   void graphs(int n, const std::string& text = kGraph) {
-    for (int j = 1; j <= n; ++j) write_file("graph_p" + std::to_string(100 + j), text);
+    for (int j = 1; j <= n; ++j) spit("graph_p" + std::to_string(100 + j), text);
   }
   std::string run_sheet() {
     ::testing::internal::CaptureStdout();
@@ -93,7 +93,7 @@ class Sheet : public testing::SheetDir {
 };
 
 TEST_F(Sheet, OneEntryIsTheGraphWithItsLabelAndNoPositionLines) {
-  write_file("input_voxa",
+  spit("input_voxa",
              "spectrum 2  0.35  1.0  XMCD  exp_mcd.dat\nmodel  1.0  tmpl_a.inp\nvariable A 1 0 0 2 3\n");
   graphs(1);
   EXPECT_EQ(run_sheet(), kFinal);
@@ -105,7 +105,7 @@ TEST_F(Sheet, OneEntryIsTheGraphWithItsLabelAndNoPositionLines) {
 }
 
 TEST_F(Sheet, ThreeEntriesMakeTwoRowsWithSeparatorsAndOneTrailer) {
-  write_file("input_voxa",
+  spit("input_voxa",
              "spectrum 2  0.35  1.0  XMCD  exp_mcd.dat\nmodel  1.0  tmpl_a.inp\n"
              "Spectrum 9 0 0 NOTE not.dat\n"
              "spectrum 12 0 0 XAS_L3_edge a_file_name_longer_than_thirty_chars.dat\nmodel 1 t\n"
@@ -125,7 +125,7 @@ TEST_F(Sheet, ThreeEntriesMakeTwoRowsWithSeparatorsAndOneTrailer) {
 }
 
 TEST_F(Sheet, NoEntryGivesHeaderAndBoundingBoxAndStillMovesTheSheet) {
-  write_file("input_voxa", "variable A 1 0 0 2 3\n");
+  spit("input_voxa", "variable A 1 0 0 2 3\n");
   EXPECT_EQ(run_sheet(), kFinal);
   EXPECT_FALSE(fs::exists("plotted"));
   EXPECT_EQ(slurp("graph.ps"), "%!PS-Adobe-3.0 EPSF-2.0\n%%BoundingBox:  70   6 500 360\n");
@@ -134,7 +134,7 @@ TEST_F(Sheet, NoEntryGivesHeaderAndBoundingBoxAndStillMovesTheSheet) {
 TEST_F(Sheet, MoreThanEightEntriesShowTheFirstEight) {
   std::string input;
   for (int j = 1; j <= 10; ++j) input += "spectrum " + std::to_string(j % 10) + " 0 0 XAS s" + std::to_string(j) + "\n";
-  write_file("input_voxa", input);
+  spit("input_voxa", input);
   graphs(10);
   EXPECT_EQ(run_sheet(), "Warning, mk_plots currently only shows first 8 plots\n" + kFinal);
   EXPECT_EQ(plotted().size(), 8u);
@@ -150,7 +150,7 @@ TEST_F(Sheet, MoreThanEightEntriesShowTheFirstEight) {
 }
 
 TEST_F(Sheet, UnreadableEntryFieldsShowAsZeroAndBlanks) {
-  write_file("input_voxa", "spectrums 2 0 0 XAS a.dat\n");
+  spit("input_voxa", "spectrums 2 0 0 XAS a.dat\n");
   graphs(1);
   run_sheet();
   const std::string sheet = slurp("graph.ps");
@@ -163,7 +163,7 @@ TEST_F(Sheet, UnreadableEntryFieldsShowAsZeroAndBlanks) {
 // run PostScript of its own when the sheet is viewed); the comment line
 // above the panel keeps the name as it is.
 TEST_F(Sheet, LabelIsOneStringWhateverTheName) {
-  write_file("input_voxa", "spectrum 2 0 0 X(D) x)(VICTIM)deletefile(y\\z\nmodel 1 t\n");
+  spit("input_voxa", "spectrum 2 0 0 X(D) x)(VICTIM)deletefile(y\\z\nmodel 1 t\n");
   graphs(1);
   run_sheet();
   const std::string sheet = slurp("graph.ps");
@@ -178,7 +178,7 @@ TEST_F(Sheet, LabelIsOneStringWhateverTheName) {
 
 TEST_F(Sheet, PrologLinesOneAndThreeAreNeverCopied) {
   // " gs" as line 3: it ends the prolog and is not written.
-  write_file("input_voxa", "spectrum 1 0 0 XAS a\n");
+  spit("input_voxa", "spectrum 1 0 0 XAS a\n");
   graphs(1, "%!PS\n%%Two\n gs third\nL1\nL2\nclosepath st\nend\n");
   run_sheet();
   EXPECT_EQ(slurp("graph.ps"), "%!PS-Adobe-3.0 EPSF-2.0\n%%BoundingBox:  70   6 500 360\n" + line80("%%Two") +
@@ -197,7 +197,7 @@ TEST_F(Sheet, MissingOrIncompleteGraphSkipsTheSheet) {
       "%!PS\n%%A\n%%B\n gs\nL1\n",           // one line after " gs"
       "%!PS\n%%A\n%%B\n gs\nL1\nL2\nbody\n"  // no "closepath st"
   };
-  write_file("input_voxa", "spectrum 1 0 0 XAS a\nspectrum 1 0 0 XAS b\n");
+  spit("input_voxa", "spectrum 1 0 0 XAS a\nspectrum 1 0 0 XAS b\n");
   // no graph at all
   EXPECT_EQ(run_sheet(), warning);
   EXPECT_FALSE(fs::exists("gtmp.ps"));
@@ -205,8 +205,8 @@ TEST_F(Sheet, MissingOrIncompleteGraphSkipsTheSheet) {
   EXPECT_EQ(plotted(), (std::vector<std::string>{"p101"}));
   for (const std::string& text : incomplete) {
     fs::remove("plotted");
-    write_file("graph_p101", kGraph);
-    write_file("graph_p102", text);
+    spit("graph_p101", kGraph);
+    spit("graph_p102", text);
     EXPECT_EQ(run_sheet(), warning) << text;
     EXPECT_FALSE(fs::exists("gtmp.ps")) << text;
     EXPECT_EQ(slurp("graph.ps"), text);

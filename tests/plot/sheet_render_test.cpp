@@ -12,13 +12,13 @@
 #include "base/files.hpp"
 #include "base/format.hpp"
 #include "plot/mk_plots.hpp"
-#include "sheet_fixture.hpp"
+#include "support/workdir.hpp"
 
 namespace voxa {
 namespace {
 
-using testing::slurp;
-using testing::write_file;
+using voxa_test::slurp;
+using voxa_test::spit;
 namespace fs = std::filesystem;
 
 // The suite's install step brings Ghostscript, so its absence is a failure:
@@ -90,11 +90,11 @@ struct Image {
   }
 };
 
-class SheetRender : public testing::SheetDir {
+class SheetRender : public voxa_test::WorkDir {
  protected:
   void SetUp() override {
-    SheetDir::SetUp();
-    path_first(VOXA_STANDINS, dir() / "bin");
+    WorkDir::SetUp();
+    path_first({VOXA_STANDINS, bin()});
   }
   // Makes the sheet for n spectrum entries and renders it at 72 dpi, cropped
   // to its bounding box; fails on any PostScript error.
@@ -106,7 +106,7 @@ class SheetRender : public testing::SheetDir {
       std::snprintf(name, sizeof name, "p%d", 100 + j);
       write_spectrum(name, j);
     }
-    write_file("input_voxa", input);
+    spit("input_voxa", input);
     ::testing::internal::CaptureStdout();
     mk_plots();
     rec::depose();
