@@ -6,7 +6,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -142,13 +141,17 @@ std::size_t ModelPool::find_or_add(const std::string& input) {
 void ModelPool::hint(const std::vector<std::vector<std::string>>& groups, std::size_t certain) {
   if (shut_) return;
   std::vector<std::size_t> named;
-  for (const auto& group : groups) {
-    for (const std::string& input : group) {
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    for (const std::string& input : groups[g]) {
       const std::size_t r = find_or_add(input);
-      runs_[r].wanted = true;
+      Run& run = runs_[r];
+      // A run named twice keeps its most urgent place.
+      if (!run.wanted || g < run.rank) run.rank = g;
+      run.wanted = true;
       named.push_back(r);
     }
   }
+  for (const std::size_t r : named) runs_[r].needed = runs_[r].rank < certain;
   // Runs of earlier hints that nobody wants any more give their places up.
   for (std::size_t k = running_.size(); k-- > 0;) {
     const std::size_t r = running_[k];
@@ -162,13 +165,11 @@ void ModelPool::hint(const std::vector<std::vector<std::string>>& groups, std::s
       runs_[w.run].state = State::idle;
     }
   }
-  certain_.clear();
   std::size_t k = 0;
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const Need need = g < certain ? Need::certain : Need::alternative;
     for (std::size_t i = 0; i < groups[g].size(); ++i, ++k) {
       const std::size_t r = named[k];
-      if (need == Need::certain) certain_.push_back(r);
       if (runs_[r].state != State::idle) continue;  // waiting already, running or done
       runs_[r].state = State::queued;
       queue.push_back(Waiting{r, need, g});
@@ -186,6 +187,7 @@ void ModelPool::hint_first(const std::vector<std::string>& inputs) {
   for (const std::string& input : inputs) {
     const std::size_t r = find_or_add(input);
     Run& run = runs_[r];
+    run.needed = true;
     if (run.state == State::idle || (run.state == State::queued && !run.wanted)) {
       run.state = State::queued;
       run.wanted = true;
@@ -201,21 +203,37 @@ void ModelPool::hint_first(const std::vector<std::string>& inputs) {
   fill_slots();
 }
 
+bool ModelPool::make_room() {
+  // The run ahead of need that is least likely to be needed goes.
+  std::size_t victim = running_.size();
+  for (std::size_t k = 0; k < running_.size(); ++k) {
+    const Run& run = runs_[running_[k]];
+    if (run.needed) continue;
+    if (victim == running_.size() || run.rank >= runs_[running_[victim]].rank) victim = k;
+  }
+  if (victim == running_.size()) return false;
+  end_run(running_[victim]);
+  return true;
+}
+
 void ModelPool::fill_slots() {
   if (shut_) return;
-  bool deciding = false;  // the certain runs still make the result that decides
-  for (const std::size_t r : certain_) deciding = deciding || runs_[r].state != State::done;
-  std::size_t free = running_.size() < std::size_t(jobs_) ? std::size_t(jobs_) - running_.size() : 0;
-  while (free > 0 && !queue_.empty()) {
+  // Runs that are needed take a place before every run ahead of need, if
+  // need be the place of one that runs already; runs ahead of need take
+  // the places that would otherwise be idle, a group of alternatives only
+  // whole, since a part of one saves no waiting.
+  while (!queue_.empty()) {
     const Waiting w = queue_.front();
     if (runs_[w.run].state != State::queued) {
       queue_.pop_front();
       continue;
     }
+    const std::size_t free =
+        running_.size() < std::size_t(jobs_) ? std::size_t(jobs_) - running_.size() : 0;
     if (w.need != Need::alternative) {
+      if (free == 0 && !make_room()) break;
       queue_.pop_front();
       start(w.run);
-      --free;
       continue;
     }
     std::size_t whole = 0;
@@ -223,14 +241,11 @@ void ModelPool::fill_slots() {
            queue_[whole].need == Need::alternative) {
       ++whole;
     }
-    if (!deciding || whole > free) break;
+    if (whole > free) break;
     for (std::size_t i = 0; i < whole; ++i) {
       const std::size_t r = queue_.front().run;
       queue_.pop_front();
-      if (runs_[r].state == State::queued) {
-        start(r);
-        --free;
-      }
+      if (runs_[r].state == State::queued) start(r);
     }
   }
 }
@@ -248,6 +263,7 @@ void ModelPool::end_run(std::size_t r) {
   run.state = State::idle;
   run.pid = 0;
   run.timed_out = false;
+  run.needed = false;
 }
 
 void ModelPool::start(std::size_t r) {
@@ -269,26 +285,39 @@ void ModelPool::start(std::size_t r) {
   // the result, a process group of its own so that an end reaches every
   // program it started. Signals that voxa handles or ignores itself get
   // their default action; signals ignored when voxa started stay ignored.
+  // A plain fork: the fit goes on at once instead of waiting until the
+  // shell has been loaded, which on a busy machine takes a while, and a
+  // run ahead of need must cost the fit as little as possible.
   const std::string err = dir + ".err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setpgroup(&attr, 0);
   const sigset_t defaults = command_default_signals();
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
   char sh[] = "sh";
   char dash_c[] = "-c";
   std::string command = kModelCommand;
   char* argv[] = {sh, dash_c, command.data(), nullptr};
-  pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, environ);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to the exec.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    ::sigemptyset(&dfl.sa_mask);
+    for (int signo = 1; signo < NSIG; ++signo) {
+      if (::sigismember(&defaults, signo) == 1) ::sigaction(signo, &dfl, nullptr);
+    }
+    ::setpgid(0, 0);
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 2) < 0 || ::chdir(dir.c_str()) != 0) {
+      ::_exit(127);
+    }
+    if (in != 0) ::close(in);
+    if (out != 2) ::close(out);
+    ::execve("/bin/sh", argv, environ);
+    ::_exit(127);
+  }
+  const int rc = pid < 0 ? errno : 0;
+  // Set on both sides, so that the group exists before either goes on: an
+  // end right after the start must reach it.
+  if (pid > 0) ::setpgid(pid, pid);
   ++counts_.started;
   run.started_at = now_seconds();
   if (rc != 0) {
@@ -349,6 +378,7 @@ void ModelPool::check_timeouts() {
 
 bool ModelPool::fetch(const std::string& input) {
   const std::size_t r = find_or_add(input);
+  runs_[r].needed = true;
   if (runs_[r].state == State::idle || runs_[r].state == State::queued) hint_first({input});
   while (runs_[r].state != State::done) {
     check_interrupt();

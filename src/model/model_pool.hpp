@@ -42,13 +42,12 @@ class ModelPool {
 
   // What will or may be needed next, as groups of inputs (the model runs of
   // one trial point): the first `certain` groups will be needed, in this
-  // order, and as many of their runs start as there are free places; the
-  // groups after them are alternatives of which perhaps one will be needed,
-  // and each starts only whole, and only while a run of the certain groups
-  // is still unfinished, since its result decides between them. Runs of
-  // earlier hints that these groups do not name are dropped if they have
-  // not started and ended if they run (wasted); results already made are
-  // kept.
+  // order, and their runs start first, in the place of a run ahead of need
+  // if no place is free; the groups after them are alternatives of which
+  // perhaps one will be needed, most useful first, and each starts only
+  // whole, in a place that would otherwise be idle. Runs of earlier hints
+  // that these groups do not name are dropped if they have not started and
+  // ended if they run (wasted); results already made are kept.
   void hint(const std::vector<std::vector<std::string>>& groups, std::size_t certain);
   // Inputs needed now: they go before every other waiting run and nothing
   // is dropped.
@@ -96,6 +95,8 @@ class ModelPool {
     double started_at = 0;
     bool timed_out = false;
     bool wanted = false;  // scratch mark while a hint is taken
+    bool needed = false;  // certain or fetched, not only ahead of need
+    std::size_t rank = 0;  // its group in the latest hint that named it
     std::int64_t taken = 0;
   };
   struct Waiting {
@@ -107,6 +108,7 @@ class ModelPool {
   std::size_t find_or_add(const std::string& input);
   void end_run(std::size_t r);  // a run no longer wanted: ended, nothing kept
   void fill_slots();
+  bool make_room();  // ends the least likely run ahead of need, if one runs
   void start(std::size_t r);
   bool reap();                // true when a run ended
   void finish(std::size_t r, int status);
@@ -120,7 +122,6 @@ class ModelPool {
   std::unordered_map<std::string, std::size_t> by_input_;
   std::deque<Waiting> queue_;
   std::vector<std::size_t> running_;
-  std::vector<std::size_t> certain_;  // runs of the certain groups of the last hint
   int next_number_ = 0;
   bool shut_ = false;
   PoolCounts counts_;

@@ -90,6 +90,44 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
     y(ihi) = fx;
   };
 
+  // Rank: strict comparisons, so among equal lowest values the first vertex
+  // is the best.
+  auto rank = [nv](auto&& value, std::int32_t& lo, std::int32_t& hi, std::int32_t& nhi) {
+    lo = 1;
+    if (value(1) > value(2)) {
+      hi = 1;
+      nhi = 2;
+    } else {
+      hi = 2;
+      nhi = 1;
+    }
+    for (std::int32_t i = 1; i <= nv; ++i) {
+      if (value(i) < value(lo)) lo = i;
+      if (value(i) > value(hi)) {
+        nhi = hi;
+        hi = i;
+      } else if (value(i) > value(nhi) && i != hi) {
+        nhi = i;
+      }
+    }
+  };
+  // The reflection of the step after this one, should x (taken to have the
+  // value fx) replace the worst vertex `worst`: reckoned as that step would
+  // reckon it, so that the hint names the very point.
+  auto next_reflection = [&](const double* x, std::int32_t worst, double fx) {
+    std::int32_t lo = 0, hi = 0, nhi = 0;
+    rank([&](std::int32_t i) { return i == worst ? fx : y(i); }, lo, hi, nhi);
+    point(x, 0);
+    std::vector<double>& r = ahead.back().x;
+    for (std::int32_t k = 1; k <= ndim; ++k) {
+      double sum = 0;
+      for (std::int32_t i = 1; i <= nv; ++i)
+        if (i != hi) sum += i == worst ? x[k - 1] : p(k, i);
+      const double centre = sum / ndim;
+      r[std::size_t(k - 1)] = 2.0 * centre - (hi == worst ? x[k - 1] : p(k, hi));
+    }
+  };
+
   rec::write(sink, header_fmt, "zizava start", ndim, ndi1, ndim, itmax, ptol, ftol, ygain);
 
   std::int32_t iter = 0;
@@ -122,25 +160,7 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
     std::int32_t ilast = 1;
 
     for (;;) {  // one step
-      // Rank: strict comparisons, so among equal lowest values the first
-      // vertex is the best.
-      ilo = 1;
-      if (y(1) > y(2)) {
-        ihi = 1;
-        inhi = 2;
-      } else {
-        ihi = 2;
-        inhi = 1;
-      }
-      for (std::int32_t i = 1; i <= nv; ++i) {
-        if (y(i) < y(ilo)) ilo = i;
-        if (y(i) > y(ihi)) {
-          inhi = ihi;
-          ihi = i;
-        } else if (y(i) > y(inhi) && i != ihi) {
-          inhi = i;
-        }
-      }
+      rank([&](std::int32_t i) { return y(i); }, ilo, ihi, inhi);
       dyrel = y(ihi) == y(ilo)
                   ? 0.0
                   : 2.0 * std::fabs(y(ihi) - y(ilo)) / (std::fabs(y(ihi)) + std::fabs(y(ilo)));
@@ -180,18 +200,27 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
         pbar(k) = sum / ndim;
       }
       for (std::int32_t k = 1; k <= ndim; ++k) pr(k) = 2.0 * pbar(k) - p(k, ihi);
-      // The reflection, then what may follow it, most frequent first: the
-      // contraction from the worst vertex as it stands, the expansion, the
-      // contraction from the reflection once it has replaced the worst.
+      // The reflection, then what may follow it, the most useful first: the
+      // contraction from the worst vertex as it stands (the most frequent
+      // second evaluation); the next step's reflection once this reflection
+      // or that contraction has become a middle vertex; the expansion and
+      // the reflection after it; the contraction from the reflection once it
+      // has replaced the worst.
       point(pr.data(), 0);
-      for (std::int32_t next = 0; next < 3; ++next) {
-        point(pr.data(), 0);
-        for (std::int32_t k = 1; k <= ndim; ++k) {
-          double& v = ahead.back().x[std::size_t(k - 1)];
-          if (next == 0) v = 0.5 * pbar(k) + 0.5 * p(k, ihi);
-          if (next == 1) v = 2.0 * pr(k) - pbar(k);
-          if (next == 2) v = 0.5 * pbar(k) + 0.5 * pr(k);
-        }
+      std::vector<double> contracted(nd), expanded(nd);
+      for (std::int32_t k = 1; k <= ndim; ++k) {
+        contracted[std::size_t(k - 1)] = 0.5 * pbar(k) + 0.5 * p(k, ihi);
+        expanded[std::size_t(k - 1)] = 2.0 * pr(k) - pbar(k);
+      }
+      const double middle = 0.5 * (y(ilo) + y(inhi));
+      point(contracted.data(), 0);
+      next_reflection(pr.data(), ihi, middle);
+      next_reflection(contracted.data(), ihi, middle);
+      point(expanded.data(), 0);
+      next_reflection(expanded.data(), ihi, y(ilo) - std::fabs(y(ilo)) - 1.0);
+      point(pr.data(), 0);
+      for (std::int32_t k = 1; k <= ndim; ++k) {
+        ahead.back().x[std::size_t(k - 1)] = 0.5 * pbar(k) + 0.5 * pr(k);
       }
       give_hint(1);
       const double ypr = eval(pr.data(), 0);

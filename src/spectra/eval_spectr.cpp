@@ -82,8 +82,16 @@ void run_model(std::int32_t iprint) {
     shell("echo \"QNprint 21\" >> INPUT");
   }
   ModelPool* pool = model_pool();
-  const bool finished =
-      pool ? pool->fetch_current() : shell_within("kelvor  > log_kelvor", model_timeout);
+  bool finished = false;
+  if (pool) {
+    // A result taken again for an input that an earlier run of the fit had
+    // already had counts as reused, not as a model run.
+    const std::int64_t reused = pool->counts().reused;
+    finished = pool->fetch_current();
+    status::model_result(pool->counts().reused > reused);
+  } else {
+    finished = shell_within("kelvor  > log_kelvor", model_timeout);
+  }
   if (!finished) {
     // a model program that hangs would stall the fit for ever
     static const rec::Format F("(a)");
@@ -131,7 +139,7 @@ void eval_spectr(Spectr& self, double& misfit, std::span<const double> x, std::i
     // by reading the result of an earlier evaluation (or an earlier run).
     std::remove("mspect");
     const bool ran = !reuse_archive(self, i, iprint, ispec);
-    status::model_result(!ran);
+    if (!ran || !model_pool()) status::model_result(!ran);
     if (ran) run_model(iprint);
 
     double rms = 0;

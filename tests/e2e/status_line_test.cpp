@@ -27,8 +27,8 @@ struct PtyRun {
 };
 
 // Runs the fit with standard error (and input) on a pseudo-terminal and
-// standard output to a file.
-PtyRun run_on_terminal(const Sandbox& s) {
+// standard output to a file, with `--jobs jobs` when given.
+PtyRun run_on_terminal(const Sandbox& s, const char* jobs = nullptr) {
   const fs::path out = s.work().parent_path() / "pty_stdout.txt";
   const std::string path = std::string(VOXA_STANDINS ":") + std::getenv("PATH");
   int master = -1;
@@ -38,7 +38,11 @@ PtyRun run_on_terminal(const Sandbox& s) {
     const int fo = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(fo, 1);
     ::setenv("PATH", path.c_str(), 1);
-    ::execl(VOXA_BIN, "voxa", static_cast<char*>(nullptr));
+    if (jobs) {
+      ::execl(VOXA_BIN, "voxa", "--jobs", jobs, static_cast<char*>(nullptr));
+    } else {
+      ::execl(VOXA_BIN, "voxa", static_cast<char*>(nullptr));
+    }
     ::_exit(127);
   }
   PtyRun r;
@@ -107,6 +111,41 @@ TEST(StatusLine, ShownOnATerminalErasedAndSummedUp) {
   EXPECT_GT(evaluations, 10);
   EXPECT_GT(runs, 10);
   EXPECT_EQ(reused, 0);  // one spectrum: nothing to reuse
+}
+
+// With concurrent model runs the last line counts what the fit took: a
+// result made for it by the model program (early or not) as a model run, a
+// result taken again for an input that an earlier run had already had as
+// reused; runs ended or never taken do not count. The same fit in place
+// runs the model program for every one of them.
+TEST(StatusLine, ConcurrentRunsCountResultsTakenAgainAsReused) {
+  struct Sums {
+    long evaluations = 0, runs = 0, reused = 0;
+  };
+  auto sums_of = [](const char* jobs) {
+    Sandbox s(std::string("status_jobs_") + jobs);
+    voxa_test::spit(s / "input_voxa", voxa_test::kFit);
+    voxa_test::spit(s / "exp.dat", voxa_test::measured());
+    voxa_test::spit(s / "t.inp", voxa_test::kTemplate);
+    const PtyRun r = run_on_terminal(s, jobs);
+    EXPECT_EQ(r.exit_status, 0) << r.terminal;
+    Sums sums;
+    const std::size_t at = r.terminal.rfind("STOP all done\r\n");
+    EXPECT_NE(at, std::string::npos) << r.terminal;
+    if (at == std::string::npos) return sums;
+    int h = 0, m = 0, sec = 0;
+    EXPECT_EQ(std::sscanf(r.terminal.c_str() + at + 15,
+                          "voxa: %ld evaluations, %ld model runs (%ld results reused), %d:%d:%d",
+                          &sums.evaluations, &sums.runs, &sums.reused, &h, &m, &sec),
+              6)
+        << r.terminal;
+    return sums;
+  };
+  const Sums one = sums_of("1"), three = sums_of("3");
+  EXPECT_EQ(three.evaluations, one.evaluations);
+  EXPECT_EQ(one.reused, 0);  // one spectrum: nothing to reuse in place
+  EXPECT_GT(three.reused, 0);  // the fit comes back to inputs it had
+  EXPECT_EQ(three.runs + three.reused, one.runs);
 }
 
 }  // namespace

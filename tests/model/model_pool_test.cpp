@@ -100,14 +100,25 @@ TEST_F(Pool, AtMostNRunAtOnceAndCertainRunsStartTogether) {
   EXPECT_EQ(*std::max_element(peaks.begin(), peaks.end()), 2);
 }
 
-// The points that decide (certain) start at once; an alternative starts
-// only whole, in its turn, and only while they still run; a hint that no
-// longer names a running alternative ends it, and it counts as wasted.
-TEST_F(Pool, AlternativesStartWholeWhileTheDecidingRunsRun) {
-  // the deciding runs end first
-  model("echo $$ >> \"$REC/pids\"; echo \"$(head -n 1 INPUT)\" >> \"$REC/started\"\n"
+// The points that will be needed (certain) start at once; an alternative
+// starts only whole, in its turn, in places that would otherwise be idle;
+// a needed run that finds no free place takes that of the alternative least
+// likely to be needed; a hint that no longer names a running alternative
+// ends it, and it counts as wasted.
+TEST_F(Pool, NeededRunsGoFirstAndAlternativesFillIdlePlaces) {
+  // the needed runs end first
+  model("echo \"$$ $(head -n 1 INPUT)\" >> \"$REC/started\"\n"
         "case $(head -n 1 INPUT) in E*|C*) sleep 5 ;; *) sleep 0.3 ;; esac; touch spect_out\n");
   ModelPool pool(4, 0);
+  auto pid_of = [&](const std::string& name) {
+    for (const std::string& l : recorded("started")) {
+      if (l.substr(l.find(' ') + 1) == name) return pid_t(std::stol(l));
+    }
+    return pid_t(0);
+  };
+  auto wait_started = [&](std::size_t n) {
+    for (int i = 0; i < 500 && recorded("started").size() < n; ++i) ::usleep(10'000);
+  };
   pool.hint({{"R1\n", "R2\n"}, {"C1\n", "C2\n", "C3\n"}, {"E1\n"}}, 1);
   // R1 R2 run; C needs three places and only two are free, so neither C
   // nor E after it starts
@@ -116,21 +127,37 @@ TEST_F(Pool, AlternativesStartWholeWhileTheDecidingRunsRun) {
   EXPECT_EQ(pool.counts().started, 3);  // E1 fits
   pool.fetch("R1\n");
   pool.fetch("R2\n");
-  // the deciding runs are done: nothing more starts ahead of need
-  EXPECT_EQ(pool.counts().started, 3);
-  const std::vector<pid_t> e1 = pids();
-  ASSERT_EQ(e1.size(), 3u);
-  pool.hint({{"S1\n"}}, 1);  // E1 is not wanted any more
-  for (int i = 0; i < 100 && process_alive(e1[2]); ++i) ::usleep(10'000);
-  EXPECT_FALSE(process_alive(e1[2]));
+  // the places of R1 and R2 are idle: C starts whole
+  EXPECT_EQ(pool.counts().started, 6);
+  wait_started(6);
+  // S1 and S2 find every place taken: two runs of C, the least likely, go
+  pool.hint({{"S1\n", "S2\n"}, {"E1\n"}, {"C1\n", "C2\n", "C3\n"}}, 1);
+  EXPECT_EQ(pool.counts().started, 8);
+  wait_started(8);
+  ASSERT_EQ(recorded("started").size(), 8u);
+  auto c_alive = [&] {
+    int n = 0;
+    for (const char* c : {"C1", "C2", "C3"}) n += process_alive(pid_of(c)) ? 1 : 0;
+    return n;
+  };
+  for (int i = 0; i < 100 && c_alive() > 1; ++i) ::usleep(10'000);
+  EXPECT_EQ(c_alive(), 1);
+  EXPECT_TRUE(process_alive(pid_of("E1")));
   pool.fetch("S1\n");
+  pool.fetch("S2\n");
+  const pid_t e1 = pid_of("E1");
+  pool.hint({{"T1\n"}}, 1);  // E1 and C are not wanted any more
+  for (int i = 0; i < 100 && process_alive(e1); ++i) ::usleep(10'000);
+  EXPECT_FALSE(process_alive(e1));
+  pool.fetch("T1\n");
   pool.shut_down(0);
-  EXPECT_EQ(pool.counts().started, 4);
-  EXPECT_EQ(pool.counts().used, 3);
-  EXPECT_EQ(pool.counts().wasted, 1);
-  std::vector<std::string> started = recorded("started");
+  EXPECT_EQ(pool.counts().started, 9);
+  EXPECT_EQ(pool.counts().used, 5);
+  EXPECT_EQ(pool.counts().wasted, 4);
+  std::vector<std::string> started;
+  for (const std::string& l : recorded("started")) started.push_back(l.substr(l.find(' ') + 1));
   std::sort(started.begin(), started.end());
-  EXPECT_EQ(started, (std::vector<std::string>{"E1", "R1", "R2", "S1"}));
+  EXPECT_EQ(started, (std::vector<std::string>{"C1", "C2", "C3", "E1", "R1", "R2", "S1", "S2", "T1"}));
 }
 
 // A model program that ignores SIGTERM and has started a program of its

@@ -180,9 +180,12 @@ TEST(Simplex, ShownCoordinatesKeepTheirSignModulo100) {
 
 // The hints of the search name, bit for bit and with its flag, every point
 // before it is evaluated: the first `certain` of a hint are the very next
-// evaluations, in order, and every evaluation is a point of the latest hint.
+// evaluations, in order, and every evaluation is a point of the latest hint;
+// a step after one that took its reflection as it was finds its own
+// reflection named by the hint before.
 // With hints the search is the same, record for record.
 TEST(Simplex, HintsNameEveryPointBeforeItIsEvaluated) {
+  std::size_t foreseen_steps = 0;
   for (const Case& c : {Case{2, 2, 6}, Case{3, 2, 9999}, Case{5, 3, 9999}, Case{6, 3, 200},
                         Case{9, 1, 9999}, Case{10, 2, 9999}}) {
     SCOPED_TRACE(case_name(c));
@@ -205,8 +208,22 @@ TEST(Simplex, HintsNameEveryPointBeforeItIsEvaluated) {
       static const rec::Format afun_line("(a,i3,f15.7)");
       if (iprint > 0) rec::write(out, afun_line, "afun=", iprint, v);
     };
+    // A step hint: the reflection (iprint 0) certain, then the alternatives.
+    bool last_was_step = false;
+    std::size_t evaluations_then = 0;
     auto hint = [&](std::span<const TrialPoint> points, std::size_t certain) {
       ASSERT_LE(certain, points.size());
+      const bool step = certain == 1 && points.size() > 1 && points[0].iprint == 0;
+      if (step && last_was_step && evaluations == evaluations_then + 1) {
+        // The last step took its reflection as a middle vertex: its hint
+        // named this reflection already.
+        bool foreseen = false;
+        for (const TrialPoint& t : latest) foreseen = foreseen || t.x == points[0].x;
+        EXPECT_TRUE(foreseen) << "evaluation " << evaluations;
+        ++foreseen_steps;
+      }
+      last_was_step = step;
+      evaluations_then = evaluations;
       latest.assign(points.begin(), points.end());
       certain_left = certain;
       next_certain = 0;
@@ -219,6 +236,7 @@ TEST(Simplex, HintsNameEveryPointBeforeItIsEvaluated) {
     EXPECT_EQ(out.text, without_flushes(plain.text));
     EXPECT_EQ(evaluations, plain.points.size());
   }
+  EXPECT_GT(foreseen_steps, 0u);
 }
 
 }  // namespace
