@@ -14,10 +14,17 @@
 # plus the constant that gives the whole spectrum unit size. The background
 # that voxa then fits at the true values is exactly F times the integral.
 #
-# Usage: make_measured.sh [build directory]   (default: build)
+# Usage: make_measured.sh [build directory [seed [output directory]]]
+#   build directory: default build; seed: a whole number from 1 to
+#   2147483000 for a fresh noise draw (without it the noise of the demo's own
+#   files); output directory: where the two files go (default: this folder).
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)
+seed_xas=12345
+seed_xmcd=54321
+if [ -n "$2" ]; then seed_xas=$2; seed_xmcd=$(($2 + 1)); fi
+out=$(cd "${3:-$here}" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/voxa_demo_data.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cp "$here/l3_lines.tmpl" "$here/l3_edge.tmpl" "$work"
@@ -80,6 +87,6 @@ noisy() {
       }
     }' "$1"
 }
-noisy l3_xas.dat 12345 0.005 > "$here/l3_xas.dat"
-noisy l3_xmcd.dat 54321 0.005 > "$here/l3_xmcd.dat"
-echo "wrote $here/l3_xas.dat and $here/l3_xmcd.dat"
+noisy l3_xas.dat "$seed_xas" 0.005 > "$out/l3_xas.dat"
+noisy l3_xmcd.dat "$seed_xmcd" 0.005 > "$out/l3_xmcd.dat"
+echo "wrote $out/l3_xas.dat and $out/l3_xmcd.dat"

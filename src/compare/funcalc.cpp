@@ -35,7 +35,7 @@ std::int32_t gap_points(double gap, double de) {
 // factor or there is nothing to integrate. Every outcome leaves a trace line
 // (a not-a-number integral leaves none: it is neither above nor below 0).
 void gap_background(Vec<double>& s, Vec<double>& b, std::int32_t nt, double de, double gap,
-                    double bg0, double bge) {
+                    double bg0, double bge, bool traced) {
   const std::int32_t mlo = s.lo(), mhi = s.hi();
   const std::int32_t g = gap_points(gap, de);
   double run = 0;
@@ -43,18 +43,18 @@ void gap_background(Vec<double>& s, Vec<double>& b, std::int32_t nt, double de, 
     if (r - g >= mlo) run += de * s(r - g);
     b(r) = run;
   }
-  if (b(nt) <= 0) trace(g, nt, mhi, {b(nt)});
+  if (b(nt) <= 0 && traced) trace(g, nt, mhi, {b(nt)});
   if (!(b(nt) > 0)) return;
   const double f = (bge - s(nt) - bg0 + s(1)) / b(nt);
   if (f < 0) {
-    trace(g, nt, mhi, {b(nt), f, bg0, bge});
+    if (traced) trace(g, nt, mhi, {b(nt), f, bg0, bge});
     return;
   }
   for (std::int32_t r = mlo; r <= mhi; ++r) {
     b(r) = f * b(r);
     s(r) = s(r) + b(r);
   }
-  trace(g, nt, mhi, {b(nt), f, bg0, bge, s(mlo), s(mhi)});
+  if (traced) trace(g, nt, mhi, {b(nt), f, bg0, bge, s(mlo), s(mhi)});
 }
 
 // Two neighbouring points' values, worked on together (the compiler's own
@@ -158,7 +158,8 @@ void broaden(const Vec<double>& s, std::span<double> y, std::int32_t nmarg, doub
 }  // namespace
 
 void funcalc(const Mat<double>& ymod, std::int32_t nmarg, std::int32_t nmod, double de,
-             std::int32_t nt, const Vec<double>& aa, std::span<double> y, Vec<double>& b_spec) {
+             std::int32_t nt, const Vec<double>& aa, std::span<double> y, Vec<double>& b_spec,
+             bool traced) {
   const std::int32_t mlo = 1 - nmarg, mhi = nt + nmarg;
   const double bg0 = aa(1), bge = aa(2), sigma = aa(3), gap = aa(4);
 
@@ -172,7 +173,7 @@ void funcalc(const Mat<double>& ymod, std::int32_t nmarg, std::int32_t nmod, dou
   }
 
   if (gap > 0) {
-    gap_background(s, b_spec, nt, de, gap, bg0, bge);
+    gap_background(s, b_spec, nt, de, gap, bg0, bge, traced);
     for (double& v : y) v = bg0 - s(1);
   } else {
     for (double& v : y) v = 0;

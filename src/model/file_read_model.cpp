@@ -12,29 +12,26 @@ namespace voxa {
 
 namespace {
 
-[[noreturn]] void fail(const char* line, const char* text) {
-  rec::out("(a)"_fmt, line);
-  stop(text);
-}
-
 // Result-column code c >= 0: each point's value is the number after the
 // energy and c skipped numbers. A point's numbers may run onto the next line.
 // The numbers not used are read only as far as telling that they are numbers.
-void read_column(rec::LineFile& in, double* y, std::int32_t n, std::int32_t c) {
+bool read_column(rec::LineFile& in, double* y, std::int32_t n, std::int32_t c) {
   double value = 0;
   for (std::int32_t i = 0; i < n; ++i) {
     rec::ListReader r(in);
     r.skip_real();  // the energy
     for (std::int32_t k = 0; k < c; ++k) r.skip_real();
     r(value);
-    if (r.status() != rec::Status::ok) fail("Error reading model result spectrum", "Error");
+    if (r.status() != rec::Status::ok) return false;
     y[i] = value;
   }
+  return true;
 }
 
 // Negative codes: the difference of the first two intensity columns, a - b
 // for -1; each column scaled to its largest value first for the others.
-void read_dichroism(rec::LineFile& in, double* y, std::int32_t n, std::int32_t mskip) {
+ModelRead read_dichroism(rec::LineFile& in, double* y, std::int32_t n, std::int32_t mskip,
+                         double largest[2]) {
   std::vector<double> b(std::size_t(n > 0 ? n : 0));
   double va = 0, vb = 0;
   double amax = 0, bmax = 0;  // never negative; a non-number never becomes the largest
@@ -45,7 +42,7 @@ void read_dichroism(rec::LineFile& in, double* y, std::int32_t n, std::int32_t m
     r(va);
     r(vb);
     r.skip_real();
-    if (r.status() != rec::Status::ok) fail("Error reading Model result spectrum", "Error");
+    if (r.status() != rec::Status::ok) return ModelRead::unreadable_pair;
     y[i] = va;
     b[std::size_t(i)] = vb;
     if (va > amax) amax = va;
@@ -54,45 +51,87 @@ void read_dichroism(rec::LineFile& in, double* y, std::int32_t n, std::int32_t m
   double fa = 1, fb = 1;
   if (mskip != -1) {
     if (!(amax > 0) || !(bmax > 0)) {
-      rec::out("(a,1p,2e9.1)"_fmt, "Error normalizing for XLD", amax, bmax);
-      stop("Error XLD");
+      if (largest) {
+        largest[0] = amax;
+        largest[1] = bmax;
+      }
+      return ModelRead::xld_scale;
     }
     fa = 1 / amax;
     fb = 1 / bmax;
   }
   for (std::int32_t i = 0; i < n; ++i) y[i] = fa * y[i] - fb * b[std::size_t(i)];
+  return ModelRead::ok;
 }
 
 }  // namespace
 
-void file_read_model(double* ycol, std::int32_t n, double de, std::int32_t mskip, double& rms,
-                     std::int32_t inorm) {
-  auto in = rec::LineFile::open("mspect");
-  if (!in) fail("Error opening model result spectrum", "Error");
+ModelRead read_model_result(const std::string& path, double* ycol, std::int32_t n, double de,
+                            std::int32_t mskip, double& rms, std::int32_t inorm,
+                            double largest[2]) {
+  auto in = rec::LineFile::open(path);
+  if (!in) return ModelRead::missing;
 
   if (mskip >= 0) {
-    read_column(*in, ycol, n, mskip);
-  } else {
-    read_dichroism(*in, ycol, n, mskip);
+    if (!read_column(*in, ycol, n, mskip)) return ModelRead::unreadable;
+  } else if (const ModelRead r = read_dichroism(*in, ycol, n, mskip, largest); r != ModelRead::ok) {
+    return r;
   }
 
   double sum = 0;
   for (std::int32_t i = 0; i < n; ++i) sum += ycol[i] * ycol[i];
-  if (sum <= 0) {
-    rec::out("(9a)"_fmt, "Error RMS=0 for this spectrum ");
-    stop();
-  }
+  if (sum <= 0) return ModelRead::rms_zero;
   // A NaN or an overflow would make every misfit NaN: the minimiser could
   // then neither compare points nor converge.
-  if (!std::isfinite(sum)) {
-    rec::out("(9a)"_fmt, "Error RMS not finite for this spectrum");
-    stop();
-  }
+  if (!std::isfinite(sum)) return ModelRead::rms_not_finite;
   rms = std::sqrt(sum * de);
   if (inorm != 0) {
     const double f = 1 / rms;
     for (std::int32_t i = 0; i < n; ++i) ycol[i] *= f;
   }
+  return ModelRead::ok;
+}
+
+const char* model_read_text(ModelRead r) {
+  switch (r) {
+    case ModelRead::ok: return "read";
+    case ModelRead::missing: return "no model result";
+    case ModelRead::unreadable: return "model result unreadable";
+    case ModelRead::unreadable_pair: return "model result unreadable (two columns)";
+    case ModelRead::xld_scale: return "a model result column has no positive value to scale by";
+    case ModelRead::rms_zero: return "model spectrum is zero everywhere";
+    case ModelRead::rms_not_finite: return "model spectrum is not finite";
+  }
+  return "model result unreadable";
+}
+
+void file_read_model(double* ycol, std::int32_t n, double de, std::int32_t mskip, double& rms,
+                     std::int32_t inorm) {
+  double largest[2] = {0, 0};
+  const ModelRead r = read_model_result("mspect", ycol, n, de, mskip, rms, inorm, largest);
+  switch (r) {
+    case ModelRead::ok:
+      return;
+    case ModelRead::missing:
+      rec::out("(a)"_fmt, "Error opening model result spectrum");
+      stop("Error");
+    case ModelRead::unreadable:
+      rec::out("(a)"_fmt, "Error reading model result spectrum");
+      stop("Error");
+    case ModelRead::unreadable_pair:
+      rec::out("(a)"_fmt, "Error reading Model result spectrum");
+      stop("Error");
+    case ModelRead::xld_scale:
+      rec::out("(a,1p,2e9.1)"_fmt, "Error normalizing for XLD", largest[0], largest[1]);
+      stop("Error XLD");
+    case ModelRead::rms_zero:
+      rec::out("(9a)"_fmt, "Error RMS=0 for this spectrum ");
+      stop();
+    case ModelRead::rms_not_finite:
+      rec::out("(9a)"_fmt, "Error RMS not finite for this spectrum");
+      stop();
+  }
+  stop();
 }
 
 }  // namespace voxa

@@ -405,6 +405,37 @@ bool ModelPool::fetch(const std::string& input) {
   return !run.timed_out;
 }
 
+ModelPool::Result ModelPool::await(const std::string& input) {
+  const std::size_t r = find_or_add(input);
+  Result result;
+  if (runs_[r].state == State::idle || runs_[r].state == State::queued) hint_first({input});
+  while (runs_[r].state != State::done) {
+    check_interrupt();
+    const bool ended = reap();
+    check_timeouts();
+    fill_slots();
+    if (!ended && runs_[r].state != State::done) pause_briefly();
+  }
+  check_interrupt();
+  Run& run = runs_[r];
+  if (run.taken++ == 0) {
+    ++counts_.used;
+  } else {
+    ++counts_.reused;
+  }
+  result.dir = dir_of(run);
+  read_file(result.dir + ".err", result.err);
+  result.status = run.status;
+  result.timed_out = run.timed_out;
+  return result;
+}
+
+bool ModelPool::started(const std::string& input) const {
+  const auto it = by_input_.find(input);
+  return it != by_input_.end() &&
+         (runs_[it->second].state == State::running || runs_[it->second].state == State::done);
+}
+
 bool ModelPool::fetch_current() {
   std::string input;
   if (!read_file("INPUT", input)) fail("INPUT");
@@ -485,6 +516,11 @@ void start_model_pool(int jobs, double timeout_seconds) {
     return;
   }
   g_pool = std::make_unique<ModelPool>(jobs, timeout_seconds);
+}
+
+ModelPool& model_pool_for_later(double timeout_seconds) {
+  if (!g_pool) g_pool = std::make_unique<ModelPool>(1, timeout_seconds);
+  return *g_pool;
 }
 
 void end_model_pool(int signo) {

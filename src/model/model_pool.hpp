@@ -62,6 +62,19 @@ class ModelPool {
   // The same for "INPUT" as it stands in the current directory.
   bool fetch_current();
 
+  // A finished run of `input` whose files stay in its work directory: for
+  // evaluations that must leave the fit directory alone. Nothing is copied
+  // and nothing is written on standard error.
+  struct Result {
+    std::string dir;        // the work directory with the files the run left
+    std::string err;        // what the model program wrote on standard error
+    int status = 0;         // its wait status
+    bool timed_out = false;
+  };
+  Result await(const std::string& input);
+  // Whether a run of `input` has started (or ended) already.
+  bool started(const std::string& input) const;
+
   // Ends every running model program (the signal `signo`, or SIGTERM for 0,
   // to its process group, SIGKILL to the group after a grace period),
   // removes the hidden folder and counts the runs never taken as wasted.
@@ -120,6 +133,9 @@ ModelPool* model_pool();
 // Starts the pool of this run (jobs above 1). With 1 job only a folder left
 // by a killed run is removed.
 void start_model_pool(int jobs, double timeout_seconds);
+// The pool of this run, started with one job when the fit ran without one
+// (for evaluations after the fit that must not touch the fit directory).
+ModelPool& model_pool_for_later(double timeout_seconds);
 // Ends the pool of this run, if there is one (ModelPool::shut_down); called
 // at every end of the run, with the signal that ended it or 0.
 void end_model_pool(int signo);

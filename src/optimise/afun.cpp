@@ -30,11 +30,14 @@ void keep_fitted(std::int32_t i) {
 
 void afun(double& value, std::span<const double> x, std::int32_t iprint) {
   AfunState& st = afun_state;
+  ++st.evaluations;
   double pen = 0;
   std::int32_t hard = 0;
   penalty(pen, hard, x);
 
   double ymax = 0;
+  thread_local std::vector<double> misfits;
+  misfits.assign(std::size_t(sd.nspec), 0.0);
   if (hard == 1) {
     // At or beyond a hard bound: worse than the reference by at least 1,
     // without running the model.
@@ -46,6 +49,7 @@ void afun(double& value, std::span<const double> x, std::int32_t iprint) {
       double misfit = 0;
       eval_spectr(sd.spect(i), misfit, x, iprint, i);
       value += misfit;
+      misfits[std::size_t(i - 1)] = misfit;
       if (misfit > ymax) ymax = misfit;
       if (iprint > 0) keep_fitted(i);
     }
@@ -60,6 +64,9 @@ void afun(double& value, std::span<const double> x, std::int32_t iprint) {
   if (value < st.yfunm || iprint == 1) {
     st.yfunm = value;
     write_inp_lo(value, ymax, x);
+    st.xbest.assign(x.begin(), x.end());
+    st.misfits = misfits;
+    st.penbest = pen;
   }
   status::evaluation(value);
 }

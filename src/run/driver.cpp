@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include <optional>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "optimise/afun.hpp"
 #include "optimise/scanit.hpp"
 #include "optimise/simplex.hpp"
+#include "report/estimate.hpp"
+#include "report/report_files.hpp"
 #include "spectra/eval_spectr.hpp"
 #include "tables/voxa_data.hpp"
 
@@ -59,8 +62,30 @@ bool lock_directory() {
   return true;  // the descriptor stays open, and the lock held, until the run ends
 }
 
+// The error estimate after the fit (--report): both report files, and the
+// text shown where the run ends. Nothing that the fit left is touched.
+std::string error_report(const Options& options, std::chrono::steady_clock::time_point start) {
+  FitFacts facts;
+  facts.evaluations = afun_state.evaluations;
+  facts.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const Estimate e = estimate_errors(options.model_timeout);
+  const std::string text = report_text(e, facts);
+  write_report_files(text, report_json(e, facts));
+  return text;
+}
+
+// Shows the report text on standard output, line by line.
+void show(const std::string& text) {
+  std::size_t from = 0;
+  for (std::size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', from)) {
+    rec::out("(a)"_fmt, text.substr(from, nl - from));
+    from = nl + 1;
+  }
+}
+
 // The phases of one run.
 [[noreturn]] void fit(const Options& options) {
+  const auto start = std::chrono::steady_clock::now();
   model_timeout = options.model_timeout;
   install_interrupt_handlers();
   status::start();
@@ -106,6 +131,7 @@ bool lock_directory() {
     rec::out("(a)"_fmt, "Special case: all input is constant");
     double value = 0;
     afun(value, std::span<const double>(vd.p.col(1), 0), 1);
+    if (options.report) show(error_report(options, start));
     stop("all constant case done");
   }
 
@@ -121,8 +147,12 @@ bool lock_directory() {
 
   simplex_minimize(vd.p, y, vd.ndim, vd.ndi1, kItmax, kPtol, kFtol, kYgain, pr, prr, pbar);
 
+  std::string report;
+  if (options.report) report = error_report(options, start);
+
   rec::out("(a)"_fmt);
   shell("cat inp_lo");
+  if (options.report) show(report);
   stop("all done");
 }
 

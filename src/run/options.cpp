@@ -37,6 +37,8 @@ const OptionSpec kOptions[] = {
      [](Options& o, const char* arg) { o.jobs = int(option_whole("--jobs", arg, 1, 4096)); }},
     {"model-timeout", 0, "SECONDS", "end a model run that takes longer and stop the fit",
      [](Options& o, const char* arg) { o.model_timeout = option_real("--model-timeout", arg, 0.001, 1e7); }},
+    {"report", 0, nullptr, "estimate errors after the fit (voxa_report.txt)",
+     [](Options& o, const char*) { o.report = true; }},
 };
 
 // Long-only options get codes above every character.

@@ -103,6 +103,12 @@ TEST(Options, ModelTimeoutTakesPositiveSeconds) {
   }
 }
 
+TEST(Options, ReportIsAsked) {
+  EXPECT_FALSE(parse({}).report);
+  EXPECT_TRUE(parse({"--report", "-j", "2"}).report);
+  EXPECT_EQ(refusal({"--report=yes"}), "option '--report' takes no value");
+}
+
 TEST(Options, ValuesOfOptionsAreCheckedWithTheirRange) {
   EXPECT_EQ(voxa::option_whole("--n", "12", 1, 64), 12);
   EXPECT_DOUBLE_EQ(voxa::option_real("--t", "2.5", 0, 1e6), 2.5);
@@ -121,7 +127,7 @@ TEST(Options, ValuesOfOptionsAreCheckedWithTheirRange) {
 
 TEST(Options, HelpListsEveryOptionExitStatusesAndGuides) {
   const std::string h = voxa::help_text();
-  for (const char* needle : {"-h, --help", "--version", "--check", "--model-timeout SECONDS",
+  for (const char* needle : {"-h, --help", "--version", "--check", "--model-timeout SECONDS", "--report",
                              "\n  0 ", "\n  1 ", "\n  2 ",
                              "\n  130 ", "input_voxa.md", "fitting.md", "reliability.md"}) {
     EXPECT_NE(h.find(needle), std::string::npos) << needle;

@@ -1,0 +1,39 @@
+#pragma once
+// The error estimate at the best point of a fit (voxa --report): the
+// Jacobian of the residuals by central differences, with steps checked
+// against the resolution of the model input and of the printed model
+// results, and the covariance that follows from it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "report/covariance.hpp"
+
+namespace voxa {
+
+struct Estimate {
+  bool made = false;
+  std::string why;              // when not made: the reason, one line
+  std::vector<double> x;        // the best point (the one of the best-result log)
+  std::vector<double> step;     // difference step per free variable; 0: none possible
+  std::vector<char> sides;      // 2 central, 1 one-sided (a bound is near), 0 none
+  std::vector<char> coarse;     // the largest step still left the change near the printed resolution
+  Covariance cov;
+  std::vector<std::size_t> points;  // measured points per spectrum
+  std::int64_t trial_points = 0;    // points evaluated for the estimate
+  std::int64_t model_runs = 0;      // model programs started for it
+  std::int64_t results_needed = 0;
+  std::int64_t results_reused = 0;  // results of runs made before they were needed
+  double seconds = 0;               // wall time of the estimate
+};
+
+// Estimates at the best point that the objective function recorded. Model
+// runs take at most `timeout_seconds` each (0: no limit). Never stops the
+// run: a failure is the reason in the result.
+Estimate estimate_errors(double timeout_seconds);
+
+// The input resolution of a value written into the model input: the fixed
+// layout gives three decimals, one for values too large for them.
+double input_resolution(double v);
+
+}  // namespace voxa

@@ -1,0 +1,40 @@
+#pragma once
+// Residuals of trial points evaluated away from the fit directory: the
+// model runs go to the work directories of the pool of model runs, their
+// results are read from there, and the comparison fit of every spectrum
+// (background, broadening, scale) is made in memory. Nothing in the fit
+// directory is written, and nothing is said on standard output or error.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace voxa {
+
+class ModelPool;
+
+struct Trial {
+  bool ok = false;
+  std::string why;              // when not ok: what went wrong, one line
+  std::vector<double> r;        // residuals of all spectra, in spectrum order
+  std::vector<double> model;    // the model spectra as compared (unit size), one after another
+  std::vector<double> quantum;  // for each of those values, half the last printed digit
+};
+
+struct TrialCounts {
+  std::int64_t points = 0;  // trial points evaluated
+  std::int64_t needed = 0;  // model results needed
+  std::int64_t reused = 0;  // of those, results of runs made before they were asked for
+};
+
+// Residual r of spectrum s at its point k: sqrt(de) times (fitted minus
+// measured), so that the sum of squares of one spectrum's residuals is the
+// square of its misfit. All points start together, as far as the pool has
+// places.
+std::vector<Trial> evaluate_trials(ModelPool& pool, const std::vector<std::vector<double>>& xs,
+                                   TrialCounts& counts);
+
+// The number of decimal significant digits with which v was printed, at
+// least: the fewest that give back exactly v (0 for 0 and non-numbers).
+int printed_digits(double v);
+
+}  // namespace voxa

@@ -1,0 +1,227 @@
+// voxa --report end to end: the fit leaves every file and its output as
+// without the option, the report follows the listing of the best-result
+// log; standard errors and correlations of a model that is linear in its
+// free variables agree with the closed form; a variable without effect is
+// named as not determined; a model run that fails during the estimate
+// leaves the fit's result in place.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model/model_pool.hpp"
+#include "support/workdir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using voxa_test::Sandbox;
+
+const char* const kReportFiles[] = {"voxa_report.txt", "voxa_report.json"};
+
+std::map<std::string, std::string> files_of(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    files[fs::relative(e.path(), dir).string()] = e.is_directory() ? "(folder)" : voxa_test::slurp(e.path());
+  }
+  return files;
+}
+
+void copy_example(Sandbox& s, const char* example) {
+  for (const auto& e : fs::directory_iterator(fs::path(VOXA_SOURCE_DIR) / "examples" / example)) {
+    if (e.is_regular_file()) fs::copy_file(e.path(), s / e.path().filename().string());
+  }
+}
+
+// --- the linear model ---------------------------------------------------
+// Three Lorentzian lines of one width on 41 points; the heights of the
+// second and third are free, the first fixes the size; voxa fits the scale
+// of the whole inside every evaluation.
+constexpr double kW = 1.5, kE[3] = {705.0, 708.0, 711.5};
+constexpr double kTrue[2] = {0.5, 0.8};
+
+double line(int k, double e) {
+  const double g = kW / 2, x = e - kE[k];
+  return g * g / (x * x + g * g);
+}
+double energy(int i) { return 700.0 + 0.5 * i; }
+constexpr int kPoints = 41;
+
+std::string measured_linear() {
+  std::mt19937 gen(20261217);
+  std::string s;
+  char buf[64];
+  for (int i = 0; i < kPoints; ++i) {
+    const double u1 = (double(gen()) + 1) / 4294967297.0, u2 = double(gen()) / 4294967296.0;
+    const double noise = 0.01 * std::sqrt(-2 * std::log(u1)) * std::cos(6.283185307179586 * u2);
+    const double e = energy(i);
+    const double y = 2.0 * (line(0, e) + kTrue[0] * line(1, e) + kTrue[1] * line(2, e)) + noise;
+    std::snprintf(buf, sizeof buf, "%.3f %.6f\n", e, y);
+    s += buf;
+  }
+  return s;
+}
+
+void linear_fit(Sandbox& s, bool dead_variable) {
+  voxa_test::spit(s / "input_voxa",
+            std::string("spectrum 2  0.0  0.0  XASR  exp.dat\n"
+                        "model  1.0  lines.inp\n"
+                        "variable HGT2  0.3   0.0  -1.0  3.0  4.0\n"
+                        "variable HGT3  1.0   0.0  -1.0  3.0  4.0\n") +
+                (dead_variable ? "variable HDED  0.5   0.0  -1.0  3.0  4.0\nconstant WDED  0.0\n" : "") +
+                "constant WDTH  1.5\nconstant ENE2  708.0\nconstant ENE3  711.5\n");
+  voxa_test::spit(s / "lines.inp",
+            std::string("# three lines\npeak 705.000 1.000 $WDTH\npeak $ENE2 $HGT2 $WDTH\npeak $ENE3 $HGT3 $WDTH\n") +
+                (dead_variable ? "peak $ENE3 $HDED $WDED\n" : ""));
+  voxa_test::spit(s / "exp.dat", measured_linear());
+}
+
+// The few numbers the tests read from the JSON report.
+double json_number(const std::string& json, const std::string& key, std::size_t from = 0) {
+  const std::size_t at = json.find("\"" + key + "\": ", from);
+  if (at == std::string::npos) return std::nan("");
+  const std::string rest = json.substr(at + key.size() + 4);
+  return rest.rfind("null", 0) == 0 ? std::nan("") : std::stod(rest);
+}
+std::size_t variable_at(const std::string& json, const std::string& sym) {
+  return json.find("{\"symbol\": \"" + sym + "\"");
+}
+
+// Closed form at (h2, h3): the least-squares problem in the two heights and
+// the overall scale c, linearised, with r = fitted - measured; covariance
+// s^2 (J^T J)^-1 restricted to the heights, s^2 = r.r / (points - nfree).
+struct Closed {
+  double se[2], corr;
+};
+Closed closed_form(const std::string& data, double h2, double h3, int nfree) {
+  std::vector<double> y;
+  for (const std::string& l : voxa_test::lines_of(data)) y.push_back(std::stod(l.substr(l.find(' '))));
+  std::vector<double> m(kPoints), l2(kPoints), l3(kPoints);
+  double mm = 0, my = 0;
+  for (int i = 0; i < kPoints; ++i) {
+    const double e = energy(i);
+    l2[std::size_t(i)] = line(1, e);
+    l3[std::size_t(i)] = line(2, e);
+    m[std::size_t(i)] = line(0, e) + h2 * l2[std::size_t(i)] + h3 * l3[std::size_t(i)];
+    mm += m[std::size_t(i)] * m[std::size_t(i)];
+    my += m[std::size_t(i)] * y[std::size_t(i)];
+  }
+  const double c = my / mm;
+  double rr = 0, a[3][3] = {};
+  for (int i = 0; i < kPoints; ++i) {
+    const std::size_t k = std::size_t(i);
+    const double r = c * m[k] - y[k];
+    rr += r * r;
+    const double j[3] = {c * l2[k], c * l3[k], m[k]};
+    for (int p = 0; p < 3; ++p) {
+      for (int q = 0; q < 3; ++q) a[p][q] += j[p] * j[q];
+    }
+  }
+  const double s2 = rr / (kPoints - nfree);
+  // the height block of the inverse: the inverse of its Schur complement
+  const double b00 = a[0][0] - a[0][2] * a[2][0] / a[2][2], b01 = a[0][1] - a[0][2] * a[2][1] / a[2][2],
+               b11 = a[1][1] - a[1][2] * a[2][1] / a[2][2];
+  const double det = b00 * b11 - b01 * b01;
+  const double c00 = s2 * b11 / det, c11 = s2 * b00 / det, c01 = -s2 * b01 / det;
+  return Closed{{std::sqrt(c00), std::sqrt(c11)}, c01 / std::sqrt(c00 * c11)};
+}
+
+void expect_closed_form(const Sandbox& s, int nfree) {
+  const std::string json = voxa_test::slurp(s / "voxa_report.json");
+  ASSERT_NE(json.find("\"estimate_made\": true"), std::string::npos) << json;
+  const double h2 = json_number(json, "value", variable_at(json, "HGT2"));
+  const double h3 = json_number(json, "value", variable_at(json, "HGT3"));
+  // the model sees the heights to three decimals
+  const Closed c = closed_form(voxa_test::slurp(s / "exp.dat"), std::round(h2 * 1e3) / 1e3,
+                               std::round(h3 * 1e3) / 1e3, nfree);
+  const double se2 = json_number(json, "std_error", variable_at(json, "HGT2"));
+  const double se3 = json_number(json, "std_error", variable_at(json, "HGT3"));
+  EXPECT_NEAR(se2 / c.se[0], 1.0, 0.02) << json;
+  EXPECT_NEAR(se3 / c.se[1], 1.0, 0.02) << json;
+  const std::size_t corr = json.find("\"correlation\": [");
+  ASSERT_NE(corr, std::string::npos);
+  const std::size_t row1 = json.find('[', corr + 17);
+  const double r01 = std::stod(json.substr(json.find(", ", row1) + 2));
+  EXPECT_NEAR(r01, c.corr, 0.02 * std::fabs(c.corr)) << json;
+  // and the fit found the heights within a few standard errors
+  EXPECT_NEAR(h2, kTrue[0], 5 * c.se[0]);
+  EXPECT_NEAR(h3, kTrue[1], 5 * c.se[1]);
+}
+
+TEST(Report, LinearModelMatchesTheClosedForm) {
+  for (const char* jobs : {"1", "3"}) {
+    Sandbox s(std::string("report_linear_") + jobs);
+    linear_fit(s, false);
+    const voxa_test::Outcome o = s.run(300, nullptr, {"--report", "--jobs", jobs});
+    ASSERT_EQ(o.exit_status, 0) << o.err;
+    SCOPED_TRACE(std::string("jobs ") + jobs);
+    expect_closed_form(s, 2);
+    EXPECT_FALSE(fs::exists(s / voxa::kRunFolder));
+  }
+}
+
+TEST(Report, AVariableWithoutEffectIsNotDetermined) {
+  Sandbox s("report_dead");
+  linear_fit(s, true);
+  const voxa_test::Outcome o = s.run(300, nullptr, {"--report"});
+  ASSERT_EQ(o.exit_status, 0) << o.err;
+  const std::string json = voxa_test::slurp(s / "voxa_report.json");
+  const std::size_t hx = variable_at(json, "HDED");
+  EXPECT_NE(json.find("\"std_error\": null", hx), std::string::npos) << json;
+  EXPECT_NE(json.find("\"flag\": \"not determined\"", hx), std::string::npos) << json;
+  EXPECT_NE(json.find("{\"no_effect\": true, \"direction\": {\"HDED\": 1}}"), std::string::npos) << json;
+  EXPECT_NE(voxa_test::slurp(s / "voxa_report.txt").find("  HDED: changes no spectrum at all\n"), std::string::npos);
+  expect_closed_form(s, 3);
+}
+
+// The fit with and without --report: the same files but the two reports,
+// the same standard error and exit status, and standard output the same up
+// to the report, which is the text file.
+void expect_unchanged(const char* name, const std::function<void(Sandbox&)>& setup,
+                      const std::vector<std::string>& args, const char* must_say) {
+  Sandbox plain(std::string("report_plain_") + name), with(std::string("report_with_") + name);
+  setup(plain);
+  setup(with);
+  std::vector<std::string> args_with = args;
+  args_with.push_back("--report");
+  const voxa_test::Outcome a = plain.run(900, nullptr, args), b = with.run(900, nullptr, args_with);
+  SCOPED_TRACE(name);
+  ASSERT_FALSE(a.timed_out || b.timed_out);
+  EXPECT_EQ(b.exit_status, a.exit_status);
+  EXPECT_EQ(b.err, a.err);
+  ASSERT_GE(b.out.size(), a.out.size());
+  EXPECT_EQ(b.out.substr(0, a.out.size()), a.out);
+  const std::string report = voxa_test::slurp(with / "voxa_report.txt");
+  EXPECT_EQ(b.out.substr(a.out.size()), report);
+  EXPECT_NE(report.find(must_say), std::string::npos) << report;
+  std::map<std::string, std::string> fa = files_of(plain.work()), fb = files_of(with.work());
+  for (const char* f : kReportFiles) EXPECT_EQ(fb.erase(f), 1u) << f;
+  EXPECT_EQ(fa, fb);
+}
+
+TEST(Report, TheFitLeavesEverythingElseAsWithoutIt) {
+  expect_unchanged("demo", [](Sandbox& s) { copy_example(s, "demo"); }, {}, "Correlations:");
+  expect_unchanged("linear_jobs", [](Sandbox& s) { linear_fit(s, true); }, {"--jobs", "3"},
+                   "  HDED: changes no spectrum at all\n");
+  // A model program that refuses to run anywhere but in the fit directory
+  // itself: the estimate cannot be made, the fit's result stands.
+  expect_unchanged(
+      "refused",
+      [](Sandbox& s) {
+        linear_fit(s, false);
+        voxa_test::script(s.bin() / "kelvor",
+                    "case \"$PWD\" in *" + std::string(voxa::kRunFolder) +
+                        "*) echo 'kelvor: not here' >&2; exit 1;; esac\n"
+                        "exec '" VOXA_STANDINS "/kelvor'\n");
+      },
+      {},
+      "The estimate could not be made: the model program left no result file for template "
+      "lines.inp (it said: kelvor: not here).");
+}
+
+}  // namespace
