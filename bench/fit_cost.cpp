@@ -38,7 +38,8 @@ std::string measured(int n, double de, double shift) {
   char buf[96];
   for (int k = 0; k < n; ++k) {
     const double e = 700.0 + k * de, x = (e - 710.0 - shift) / 1.5;
-    std::snprintf(buf, sizeof buf, "%.4f %.6e\n", e, 0.2 + 1.0 / (1.0 + x * x) + 0.3 * std::atan(x));
+    std::snprintf(buf, sizeof buf, "%.4f %.6e\n", e,
+                  0.2 + 1.0 / (1.0 + x * x) + 0.3 * std::atan(x));
     s += buf;
   }
   return s;
@@ -52,8 +53,8 @@ std::string result(int ntot, double emin, double de) {
   for (int k = 0; k < ntot; ++k) {
     const double e = emin + k * de, x = (e - 710.0) / 1.2;
     const double p1 = 1.0 / (1.0 + x * x) + 0.5 + 0.3 * std::atan(x), p2 = 0.8 * p1;
-    std::snprintf(buf, sizeof buf, "%.4f %.17g %.17g %.17g %.17g %.17g\n", e, p1, p2, p1 - p2, p1 + p2,
-                  0.5 * (p1 + p2));
+    std::snprintf(buf, sizeof buf, "%.4f %.17g %.17g %.17g %.17g %.17g\n", e, p1, p2, p1 - p2,
+                  p1 + p2, 0.5 * (p1 + p2));
     s += buf;
   }
   return s;
@@ -98,8 +99,8 @@ Usage run_voxa(const fs::path& dir, const std::string& path) {
 }
 
 void one_case(int points, double width, int scan_points) {
-  const fs::path dir = fs::temp_directory_path() /
-                       ("voxa_fit_cost_" + std::to_string(::getpid()) + "_" + std::to_string(points));
+  const fs::path dir = fs::temp_directory_path() / ("voxa_fit_cost_" + std::to_string(::getpid()) +
+                                                    "_" + std::to_string(points));
   fs::remove_all(dir);
   fs::create_directories(dir / "model");
   fs::copy_file(VOXA_COPY_MODEL, dir / "model" / "kelvor");
@@ -108,9 +109,11 @@ void one_case(int points, double width, int scan_points) {
   const int nmarg = width > 0 ? int(5.0 * width / de + 1.0) : 0;
   char line[256];
   std::string input;
-  std::snprintf(line, sizeof line, "spectrum 2  %g  1.0  XASR  exp1.dat\nmodel  1.0  t1.inp\n", width);
+  std::snprintf(line, sizeof line, "spectrum 2  %g  1.0  XASR  exp1.dat\nmodel  1.0  t1.inp\n",
+                width);
   input += line;
-  std::snprintf(line, sizeof line, "spectrum 2  %g  0.0  XMCD  exp2.dat\nmodel  1.0  t2.inp\n", width);
+  std::snprintf(line, sizeof line, "spectrum 2  %g  0.0  XMCD  exp2.dat\nmodel  1.0  t2.inp\n",
+                width);
   input += line;
   std::snprintf(line, sizeof line, "variable W1   -%d  0.5  0.1  3.0  4.0\n", scan_points - 1);
   input += line;
@@ -126,10 +129,11 @@ void one_case(int points, double width, int scan_points) {
   const Usage u = run_voxa(dir, path);
   const auto runs = fs::exists(dir / "model_runs") ? fs::file_size(dir / "model_runs") : 0;
   const double evals = double(runs) / 2;  // two spectra, one template each
-  std::printf("%6d points, width %-5g nmarg %4d: %4.0f evaluations in %6.2f s = %6.1f evaluations/s; "
-              "voxa's own CPU %6.3f s = %5.1f%% of wall (%.2f ms per evaluation); children CPU %.2f s\n",
-              points, width, nmarg, evals, u.wall, evals / u.wall, u.self, 100.0 * u.self / u.wall,
-              1000.0 * u.self / evals, u.children);
+  std::printf(
+      "%6d points, width %-5g nmarg %4d: %4.0f evaluations in %6.2f s = %6.1f evaluations/s; "
+      "voxa's own CPU %6.3f s = %5.1f%% of wall (%.2f ms per evaluation); children CPU %.2f s\n",
+      points, width, nmarg, evals, u.wall, evals / u.wall, u.self, 100.0 * u.self / u.wall,
+      1000.0 * u.self / evals, u.children);
   if (!WIFEXITED(u.status) || WEXITSTATUS(u.status) != 0) {
     std::printf("  voxa ended with status %d; see %s/console.txt\n", u.status, dir.c_str());
     return;
@@ -145,7 +149,8 @@ void one_case(int points, double width, int scan_points) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && (argc - 1) % 3 == 0) {
-    for (int i = 1; i + 2 < argc; i += 3) one_case(std::atoi(argv[i]), std::atof(argv[i + 1]), std::atoi(argv[i + 2]));
+    for (int i = 1; i + 2 < argc; i += 3)
+      one_case(std::atoi(argv[i]), std::atof(argv[i + 1]), std::atoi(argv[i + 2]));
     return 0;
   }
   one_case(200, 0.0, 101);

@@ -75,9 +75,10 @@ int main(int argc, char** argv) {
     for (int c = 0; c < calls; ++c) misfit = voxa::gn_straight(s, work, 0);
     best = std::min(best, (cpu_now() - t0) / calls);
   }
-  std::printf("gn_straight, %d points, nmarg %d (kernel of %d rows), %d templates: %.3f ms per call "
-              "(misfit %.6f)\n",
-              nt, nmarg, 2 * nmarg + 1, nmod, 1000.0 * best, misfit);
+  std::printf(
+      "gn_straight, %d points, nmarg %d (kernel of %d rows), %d templates: %.3f ms per call "
+      "(misfit %.6f)\n",
+      nt, nmarg, 2 * nmarg + 1, nmod, 1000.0 * best, misfit);
   fs::current_path(fs::temp_directory_path());
   fs::remove_all(dir);
   return 0;

@@ -4,13 +4,13 @@
 // 1,000,000 lines, a few times; the best time counts.
 //
 //   records_bench [lines] [write|read]   (both jobs when no job is named)
-#include <ctime>
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "base/files.hpp"
 #include "base/format.hpp"
@@ -135,10 +135,12 @@ int main(int argc, char** argv) {
     }
   }
   if (do_read) make_data(in_name, lines);
-  for (int r = 0; do_read && r < runs; ++r) best_read = std::min(best_read, read_lines(in_name, lines, check));
+  for (int r = 0; do_read && r < runs; ++r)
+    best_read = std::min(best_read, read_lines(in_name, lines, check));
 
-  std::printf("%ld lines, best of %d runs, processor time of one thread (%zu bytes written per run)\n", lines, runs,
-              discard.bytes / std::size_t(runs));
+  std::printf(
+      "%ld lines, best of %d runs, processor time of one thread (%zu bytes written per run)\n",
+      lines, runs, discard.bytes / std::size_t(runs));
   if (do_write) {
     report("write \"(f10.3,1p,9e14.3)\", 4 values a line", 4 * lines, best_mem, 5e6);
     report("  the same into a file", 4 * lines, best_file, 5e6);

@@ -68,7 +68,8 @@ void check_numbers(double v, std::int32_t iv, int w, int d) {
   check(int(s.size()) == w, "1pEW.D width");
   if (std::isfinite(v) && v != 0 && !all_stars(s) && d <= 15) {
     const double back = read_back(s);
-    const double tol = 0.5 * std::pow(10.0, -d) * (1 + 1e-9) * std::fabs(back) + std::fabs(v) * 1e-15;
+    const double tol =
+        0.5 * std::pow(10.0, -d) * (1 + 1e-9) * std::fabs(back) + std::fabs(v) * 1e-15;
     check(std::fabs(back - v) <= tol * 10, "1pEW.D value does not read back");
   }
 }

@@ -121,7 +121,8 @@ std::string_view split_files(std::string_view input, NamedFile* extra, int max_e
   const std::string_view main_text = input.substr(0, m);
   while (m != std::string_view::npos && n_extra < max_extra) {
     std::size_t nl = input.find('\n', m);
-    const std::string_view raw = input.substr(m + 3, (nl == std::string_view::npos ? input.size() : nl) - m - 3);
+    const std::string_view raw =
+        input.substr(m + 3, (nl == std::string_view::npos ? input.size() : nl) - m - 3);
     std::string name;
     for (char c : raw) {
       const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -131,7 +132,8 @@ std::string_view split_files(std::string_view input, NamedFile* extra, int max_e
     const std::size_t body = nl == std::string_view::npos ? input.size() : nl + 1;
     m = next_marker(body);
     if (name.empty() || name == "." || name == "..") continue;
-    extra[n_extra++] = {name, input.substr(body, (m == std::string_view::npos ? input.size() : m) - body)};
+    extra[n_extra++] = {
+        name, input.substr(body, (m == std::string_view::npos ? input.size() : m) - body)};
   }
   return main_text;
 }

@@ -74,7 +74,8 @@ int fuzz_wrinput(const std::uint8_t* data, std::size_t size) {
 
   check(!(flags & 2), "INPUT written from a missing template");
   const std::string out = get_file("INPUT");
-  check(count_lines(out) == count_lines(tmpl_text) + 4, "INPUT has a line per template line and four more");
+  check(count_lines(out) == count_lines(tmpl_text) + 4,
+        "INPUT has a line per template line and four more");
   std::size_t pos = 0, k = 0;
   std::size_t tpos = 0;
   while (pos < out.size()) {
@@ -86,13 +87,15 @@ int fuzz_wrinput(const std::uint8_t* data, std::size_t size) {
     } else if (k <= count_lines(tmpl_text)) {
       check(line.size() == 80, "INPUT line of 80 characters");
       std::size_t tnl = tmpl_text.find('\n', tpos);
-      std::string_view tl = tmpl_text.substr(tpos, tnl == std::string_view::npos ? std::string_view::npos : tnl - tpos);
+      std::string_view tl = tmpl_text.substr(
+          tpos, tnl == std::string_view::npos ? std::string_view::npos : tnl - tpos);
       tpos = tnl == std::string_view::npos ? tmpl_text.size() : tnl + 1;
       if (!tl.empty() && tl.back() == '\r' && tnl != std::string_view::npos) tl.remove_suffix(1);
       const std::string t80 = rec::fixed(tl, 80);
       const std::size_t hash = t80.find('#');
       const std::size_t dollar = t80.find('$');
-      if (dollar == std::string::npos || dollar >= 76 || (hash != std::string::npos && hash < dollar)) {
+      if (dollar == std::string::npos || dollar >= 76 ||
+          (hash != std::string::npos && hash < dollar)) {
         check(line == t80, "a line without references is copied unchanged");
       }
     } else {

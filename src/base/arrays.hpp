@@ -43,7 +43,9 @@ class Mat {
   Mat(int nr, int nc, const T& init = T{}) : Mat(1, nr, nc, init) {}
   // rows rlo..rhi, columns 1..nc
   Mat(int rlo, int rhi, int nc, const T& init)
-      : rlo_(rlo), nr_(rhi >= rlo ? rhi - rlo + 1 : 0), nc_(nc > 0 ? nc : 0),
+      : rlo_(rlo),
+        nr_(rhi >= rlo ? rhi - rlo + 1 : 0),
+        nc_(nc > 0 ? nc : 0),
         v_(std::size_t(nr_) * std::size_t(nc_), init) {}
 
   T& operator()(int r, int c) {

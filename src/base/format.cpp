@@ -147,10 +147,10 @@ inline bool scaled_round(double v, int s, std::uint64_t& n) {
 
 // The same in extended precision.
 bool scaled_round_long(double v, int s, std::uint64_t& n) {
-  static constexpr long double kPow10[] = {
-      1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
-      1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
-      1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+  static constexpr long double kPow10[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                           1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                           1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
+                                           1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
   if (s < -27 || s > 27) return false;
   const long double y = s >= 0 ? (long double)v * kPow10[s] : (long double)v / kPow10[-s];
   if (!(y < 1e18L)) return false;
@@ -440,7 +440,6 @@ namespace {
 
 using Op = Format::Op;
 
-
 [[noreturn]] void mismatch(const char* what) { runtime_error("formatted write", what); }
 
 }  // namespace
@@ -536,8 +535,7 @@ bool Writer::seek() {
           ++node_;
         }
         break;
-      case Op::End:
-        return false;
+      case Op::End: return false;
     }
   }
 }
@@ -677,9 +675,8 @@ void RealRecord::write(std::string& out, std::span<const double> v) const {
   for (std::size_t i = 0; i < v.size(); ++i) {
     const Field& f = fields_[i];
     if (f.w <= 0) continue;
-    const bool quick =
-        std::isfinite(v[i]) && (f.e ? f.k == 1 && fast_e<false>(p, v[i], f.w, f.d)
-                                    : fast_f<false>(p, v[i], f.w, f.d, f.k));
+    const bool quick = std::isfinite(v[i]) && (f.e ? f.k == 1 && fast_e<false>(p, v[i], f.w, f.d)
+                                                   : fast_f<false>(p, v[i], f.w, f.d, f.k));
     if (!quick) {
       thread_local std::string field;
       field.clear();
@@ -688,7 +685,8 @@ void RealRecord::write(std::string& out, std::span<const double> v) const {
       } else {
         put_f_exact(field, v[i], f.w, f.d, f.k);
       }
-      if (field.size() != std::size_t(f.w)) runtime_error("formatted write", "field of the wrong width");
+      if (field.size() != std::size_t(f.w))
+        runtime_error("formatted write", "field of the wrong width");
       std::memcpy(p, field.data(), field.size());
     }
     p += f.w;

@@ -34,7 +34,9 @@ class Format {
   using Op = FormatOp;
   using Node = FormatNode;
   const std::vector<Node>& nodes() const { return nodes_; }
-  int reversion() const { return reversion_; }  // index of the Open node to revert to (or 0 = start)
+  int reversion() const {
+    return reversion_;
+  }  // index of the Open node to revert to (or 0 = start)
 
  private:
   std::vector<Node> nodes_;
@@ -84,26 +86,26 @@ class Writer {
 
  private:
   std::string* attach(Sink& sink);
-  bool seek();                 // advance to the next data descriptor; false at the outer end
+  bool seek();                      // advance to the next data descriptor; false at the outer end
   const Format::Node& data_node();  // descriptor for the next item (reverting when needed)
-  void consumed();             // the item at the current data descriptor has been written
+  void consumed();                  // the item at the current data descriptor has been written
   void new_record();
-  char* place(int n);          // room for n characters at the current position
+  char* place(int n);  // room for n characters at the current position
   void list_sep(bool is_char);
 
   const Format* f_;
   Sink* sink_;
-  std::string own_;            // used when the sink is already busy with a statement
+  std::string own_;  // used when the sink is already busy with a statement
   bool nested_ = false;
-  std::string* rec_;           // the records of this statement, '\n' after each
-  std::size_t recstart_ = 0;   // offset of the current record in *rec_
-  int pos_ = 0;                // current column - 1 within the current record
-  int node_ = 0;               // next node of the format
-  int scale_ = 0;              // kP scale factor
-  int reps_left_ = 0;          // remaining uses of the current data descriptor
-  int depth_ = 0;              // open groups (the outermost included)
-  int group_left_[32] = {};    // remaining passes of each open group
-  bool last_was_char_ = false; // free format: previous item was a character item
+  std::string* rec_;            // the records of this statement, '\n' after each
+  std::size_t recstart_ = 0;    // offset of the current record in *rec_
+  int pos_ = 0;                 // current column - 1 within the current record
+  int node_ = 0;                // next node of the format
+  int scale_ = 0;               // kP scale factor
+  int reps_left_ = 0;           // remaining uses of the current data descriptor
+  int depth_ = 0;               // open groups (the outermost included)
+  int group_left_[32] = {};     // remaining passes of each open group
+  bool last_was_char_ = false;  // free format: previous item was a character item
   bool first_item_ = true;
   bool ended_ = false;
 };
@@ -151,7 +153,7 @@ class Sink {
   // followed by '\n'. The text is reused after the call.
   virtual void put(std::string_view records) = 0;
   std::string scratch;  // buffer the Writer fills
-  bool busy = false;     // a statement is being written
+  bool busy = false;    // a statement is being written
  protected:
   ~Sink() = default;
 };

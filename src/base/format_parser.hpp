@@ -144,12 +144,8 @@ class BasicFormatParser {
         if (!has_count) fail("scale factor without a number");
         add({FormatOp::P, negative ? -repeat : repeat, 0, 1, 0});
         return;
-      case 'x':
-        add({FormatOp::X, has_count ? repeat : 1, 0, 1, 0});
-        return;
-      case 't':
-        add({FormatOp::T, number(), 0, 1, 0});
-        return;
+      case 'x': add({FormatOp::X, has_count ? repeat : 1, 0, 1, 0}); return;
+      case 't': add({FormatOp::T, number(), 0, 1, 0}); return;
       case 'a':
         if (digit_next()) {
           add({FormatOp::AW, number(), 0, repeat, 0});
@@ -157,9 +153,7 @@ class BasicFormatParser {
           add({FormatOp::A, 0, 0, repeat, 0});
         }
         break;
-      case 'i':
-        add({FormatOp::I, number(), 0, repeat, 0});
-        break;
+      case 'i': add({FormatOp::I, number(), 0, repeat, 0}); break;
       case 'f':
       case 'e': {
         const int w = number();
@@ -168,8 +162,7 @@ class BasicFormatParser {
         add({c == 'f' ? FormatOp::F : FormatOp::E, w, d, repeat, 0});
         break;
       }
-      default:
-        fail("unknown edit descriptor");
+      default: fail("unknown edit descriptor");
     }
     if (negative) fail("sign before a data descriptor");
     if (repeat < 1) fail("repeat count below 1");
@@ -182,6 +175,5 @@ class BasicFormatParser {
   Nodes& nodes_;
 };
 using FormatParser = BasicFormatParser<std::vector<FormatNode>>;
-
 
 }  // namespace voxa::rec

@@ -111,10 +111,10 @@ bool extended_real(std::uint64_t m, int e10, double& v) {
   if constexpr (std::numeric_limits<long double>::digits < 64) {
     return false;
   } else {
-    static constexpr long double kPow10[] = {
-        1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
-        1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
-        1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+    static constexpr long double kPow10[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                             1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                             1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
+                                             1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
     if (e10 < -27 || e10 > 27) return false;
     const long double q = e10 < 0 ? (long double)m / kPow10[-e10] : (long double)m * kPow10[e10];
 #if defined(__x86_64__) || defined(__i386__)
@@ -188,7 +188,8 @@ const char* fast_real(const char* p, const char* const end, double& v) {
   double x = 0;
   if (nd <= 19 && m > (std::uint64_t(1) << 53) && extended_real(m, dexp + e, x)) {
     // all 17 digits or so, the way a model program may write its results
-  } else if (nd > 19 || (m != 0 && (m > (std::uint64_t(1) << 53) || dexp + e < -22 || dexp + e > 22))) {
+  } else if (nd > 19 ||
+             (m != 0 && (m > (std::uint64_t(1) << 53) || dexp + e < -22 || dexp + e > 22))) {
     // Too many digits for the one exact operation (a result written with
     // all 17 digits, say): the correctly rounded conversion of the very same
     // characters that the general route would hand to it, when they are

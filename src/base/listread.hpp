@@ -41,7 +41,8 @@ class ListReader {
   Status status() const { return status_; }
 
  private:
-  template <class Fn> Status item(Fn&& convert);
+  template <class Fn>
+  Status item(Fn&& convert);
   bool scan_value(std::string_view& text, bool& quoted);
   bool next_record();
   const char* plain_next() const;
@@ -55,7 +56,7 @@ class ListReader {
   bool repeat_null_ = false;      // repeated value is a null (r*)
   std::string_view repeat_text_;  // text of the repeated value
   bool repeat_quoted_ = false;
-  std::string quoted_;            // a quoted string with its doubled quotes undone
+  std::string quoted_;  // a quoted string with its doubled quotes undone
 };
 
 // Reads the given items in order from one record; stops at the first that

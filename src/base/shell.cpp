@@ -68,18 +68,24 @@ bool group_running(pid_t pgid) {
 }
 
 void pause_10ms() {
-  const struct timespec ts {0, 10'000'000};
+  const struct timespec ts { 0, 10'000'000 };
   ::nanosleep(&ts, nullptr);
 }
 
 bool shell_safe(char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   switch (c) {
-    case '_': case '@': case '%': case '+': case '=': case ':': case ',': case '.': case '/':
-    case '-':
-      return true;
-    default:
-      return false;
+    case '_':
+    case '@':
+    case '%':
+    case '+':
+    case '=':
+    case ':':
+    case ',':
+    case '.':
+    case '/':
+    case '-': return true;
+    default: return false;
   }
 }
 
@@ -137,7 +143,7 @@ bool wait_command(pid_t pid, int& status, double seconds) {
 #else
   const int pidfd = -1;
 #endif
-  timespec now {};
+  timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   const double deadline = double(now.tv_sec) + 1e-9 * double(now.tv_nsec) + seconds;
   for (;;) {

@@ -27,7 +27,8 @@ struct State {
 } s;
 
 std::string elapsed() {
-  const long secs = long(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - s.t0).count());
+  const long secs =
+      long(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - s.t0).count());
   char buf[32];
   std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", secs / 3600, secs / 60 % 60, secs % 60);
   return buf;
@@ -96,7 +97,8 @@ void erase() {
 void summary() {
   if (!s.shown) return;
   char buf[160];
-  std::snprintf(buf, sizeof buf, "voxa: %ld evaluations, %ld model runs (%ld results reused), %s elapsed\n",
+  std::snprintf(buf, sizeof buf,
+                "voxa: %ld evaluations, %ld model runs (%ld results reused), %s elapsed\n",
                 s.evaluations, s.runs, s.reused, elapsed().c_str());
   put(buf);
   s.shown = false;

@@ -16,15 +16,15 @@ constexpr std::size_t kMaxSpectra = 100;
 
 void read_spectrum(SpectrumEntry& e, const std::string& line80) {
   rec::ListReader r(fields_from(line80, 9));
-  e.read_ok = take(r, e.ncol) && take(r, e.r1) && take(r, e.r2) && take(r, e.stype) &&
-              take(r, e.fname);
+  e.read_ok =
+      take(r, e.ncol) && take(r, e.r1) && take(r, e.r2) && take(r, e.stype) && take(r, e.fname);
 }
 
 void read_model(ModelEntry& m, const std::string& line) {
   m.text = rec::fixed(line, 70);
   m.tmpl = std::string(80, ' ');
-  m.read_ok = rec::read_list(std::string_view(m.text).substr(5), m.weight, m.tmpl) ==
-              rec::Status::ok;
+  m.read_ok =
+      rec::read_list(std::string_view(m.text).substr(5), m.weight, m.tmpl) == rec::Status::ok;
 }
 
 void read_symbol(SymbolEntry& s, const std::string& line80, bool constant) {
@@ -76,8 +76,7 @@ std::optional<Description> read_description(const std::string& name) {
         d.constants.push_back({number, false, {}});
         read_symbol(d.constants.back(), line80, true);
         break;
-      case LineKind::other:
-        break;
+      case LineKind::other: break;
     }
   }
   return d;

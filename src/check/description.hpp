@@ -12,15 +12,15 @@ namespace voxa::check {
 
 struct ModelEntry {
   int line = 0;
-  std::string text;       // the line as a run reads it (its first 70 characters)
-  bool read_ok = false;   // weight and template name could be read
+  std::string text;      // the line as a run reads it (its first 70 characters)
+  bool read_ok = false;  // weight and template name could be read
   double weight = 0;
-  std::string tmpl;       // 80 characters, blank-padded
+  std::string tmpl;  // 80 characters, blank-padded
 };
 
 struct SpectrumEntry {
   int line = 0;
-  bool read_ok = false;   // all five fields could be read
+  bool read_ok = false;  // all five fields could be read
   // The fields as the run will use them: a field that cannot be read keeps
   // the value of the spectrum entry before.
   std::int32_t ncol = 2;
@@ -32,8 +32,8 @@ struct SpectrumEntry {
 
 struct SymbolEntry {
   int line = 0;
-  bool read_ok = false;   // the first reading of the entry succeeded
-  std::string symbol;     // four characters, blank-padded
+  bool read_ok = false;  // the first reading of the entry succeeded
+  std::string symbol;    // four characters, blank-padded
 };
 
 struct Description {

@@ -53,8 +53,8 @@ void check_cut(const std::string& line, std::size_t last, int number_of_line, Fi
   const std::string rest = line.substr(last);
   if (rec::trim_right(rest).find_first_not_of(" \t") == std::string::npos) return;
   f.warning(kFile, number_of_line,
-            "text after column " + std::to_string(last) + " is not read: " +
-                quoted(trimmed(rest.substr(rest.find_first_not_of(" \t")))) +
+            "text after column " + std::to_string(last) +
+                " is not read: " + quoted(trimmed(rest.substr(rest.find_first_not_of(" \t")))) +
                 "; shorten the line or use fewer blanks");
 }
 
@@ -87,7 +87,8 @@ bool reads_as_fields(std::string_view keyword, std::string_view rest) {
   std::int32_t n = 0;
   double x = 0;
   std::string word(80, ' ');
-  if (keyword == "spectrum") return take(r, n) && take(r, x) && take(r, x) && take(r, word) && take(r, word);
+  if (keyword == "spectrum")
+    return take(r, n) && take(r, x) && take(r, x) && take(r, word) && take(r, word);
   if (keyword == "model") return take(r, x) && take(r, word);
   return take(r, word) && take(r, x);  // variable, constant
 }
@@ -131,7 +132,9 @@ void check_spectrum(const SpectrumEntry& s, const std::string& line, Findings& f
             "code, file name); write them as: spectrum 2  0.3  0.0  XMCD  file.dat");
   }
   check_cut(line, 80, s.line, f);
-  const std::vector<Word> w = words_of(std::string_view(line).substr(0, std::min<std::size_t>(line.size(), 80)).substr(std::min<std::size_t>(line.size(), 8)));
+  const std::vector<Word> w = words_of(std::string_view(line)
+                                           .substr(0, std::min<std::size_t>(line.size(), 80))
+                                           .substr(std::min<std::size_t>(line.size(), 8)));
   if (w.size() >= 4) check_name_length(w[3], 8, "type code", s.line, f);
   bool known = false;
   const std::int32_t mskip = mskip_of(s.stype, &known);
@@ -159,7 +162,8 @@ void check_model(const ModelEntry& m, const std::string& line, Findings& f) {
 }
 
 void check_constant_columns(const std::string& line, int no, Findings& f) {
-  const std::vector<Word> w = words_of(std::string_view(line).substr(0, std::min<std::size_t>(line.size(), 80)));
+  const std::vector<Word> w =
+      words_of(std::string_view(line).substr(0, std::min<std::size_t>(line.size(), 80)));
   if (w.size() < 2) return;
   // w[0] is the keyword (it may run on into the symbol), the symbol after it
   std::size_t k = w[0].text.size() > 8 ? 1 : 2;
@@ -179,7 +183,8 @@ void check_constant_columns(const std::string& line, int no, Findings& f) {
     const std::string uses = read ? "the run uses the value " + number(value)
                                   : "the run reads no value from column 15 on";
     f.warning(kFile, no,
-              quoted(w[j].text) + (end >= 15 ? " straddles column 15" : " stands before column 15") +
+              quoted(w[j].text) +
+                  (end >= 15 ? " straddles column 15" : " stands before column 15") +
                   ", where the values of a constant begin; " + uses +
                   "; put the symbol in columns 9 to 14 and the value from column 15 on");
     return;
@@ -195,7 +200,8 @@ void check_symbol(const SymbolEntry& s, const std::string& line, bool constant, 
     return;
   }
   check_cut(line, 80, s.line, f);
-  const std::vector<Word> w = words_of(std::string_view(line).substr(0, std::min<std::size_t>(line.size(), 80)).substr(8));
+  const std::vector<Word> w =
+      words_of(std::string_view(line).substr(0, std::min<std::size_t>(line.size(), 80)).substr(8));
   if (!w.empty()) check_name_length(w[0], 4, "symbol", s.line, f);
   if (constant) check_constant_columns(line, s.line, f);
 }
@@ -307,8 +313,8 @@ void check_entries(const Description& d, const References& refs, Findings& f) {
     if (it == refs.end()) {
       f.warning(kFile, v.line,
                 "variable " + quoted(trimmed(v.symbol)) +
-                    " is referenced by no template and stays out of the fit; write $" +
-                    v.symbol + " in a template, or remove the entry");
+                    " is referenced by no template and stays out of the fit; write $" + v.symbol +
+                    " in a template, or remove the entry");
     } else {
       check_free_variable(v, line_of(v.line), f);
     }
@@ -316,9 +322,8 @@ void check_entries(const Description& d, const References& refs, Findings& f) {
   for (const SymbolEntry& c : d.constants) {
     if (c.read_ok && refs.count(c.symbol) == 0) {
       f.warning(kFile, c.line,
-                "constant " + quoted(trimmed(c.symbol)) +
-                    " is referenced by no template; write $" + c.symbol +
-                    " in a template, or remove the entry");
+                "constant " + quoted(trimmed(c.symbol)) + " is referenced by no template; write $" +
+                    c.symbol + " in a template, or remove the entry");
     }
   }
 }

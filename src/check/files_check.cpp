@@ -48,8 +48,7 @@ void check_measured(const SpectrumEntry& s, Findings& f) {
   if (!m.equidistant()) {
     f.error(name, 1,
             "the energies do not rise in equal steps (smallest step " + number(m.smallest) +
-                ", largest " + number(m.largest) +
-                "); the steps may differ by 1 per cent at most");
+                ", largest " + number(m.largest) + "); the steps may differ by 1 per cent at most");
     return;
   }
   if (s.ncol < 1) return;  // reported on the spectrum entry
@@ -102,7 +101,8 @@ void check_template_line(const std::string& name, int no, const std::string& lin
   if (start != std::string::npos && rest[start] != '#') {
     f.warning(name, no,
               "text after the last symbol is dropped from the model input: " +
-                  quoted(rest.substr(start)) + "; put it before the symbol or on a line of its own");
+                  quoted(rest.substr(start)) +
+                  "; put it before the symbol or on a line of its own");
   }
 }
 
@@ -143,8 +143,10 @@ References check_templates(const Description& d, Findings& f) {
       }
       if (reported.insert(name).second) {
         for (const Finding& x : local.all()) {
-          if (x.kind == Finding::Kind::error) f.error(x.file, x.line, x.text);
-          else f.warning(x.file, x.line, x.text);
+          if (x.kind == Finding::Kind::error)
+            f.error(x.file, x.line, x.text);
+          else
+            f.warning(x.file, x.line, x.text);
         }
       }
     }

@@ -14,8 +14,9 @@ namespace voxa::check {
 namespace {
 
 constexpr std::array<std::string_view, 4> kDeletedPrefixes{"s_", "t_", "u_", "spect"};
-constexpr std::array<std::string_view, 9> kWorkingFiles{
-    "INPUT", "mspect", "nspect", "pspect", "log_kelvor", "inp_lo", "gn_trace", "graph.ps", "gtmp.ps"};
+constexpr std::array<std::string_view, 9> kWorkingFiles{"INPUT",    "mspect",     "nspect",
+                                                        "pspect",   "log_kelvor", "inp_lo",
+                                                        "gn_trace", "graph.ps",   "gtmp.ps"};
 
 bool deleted_by_prefix(std::string_view name) {
   return std::any_of(kDeletedPrefixes.begin(), kDeletedPrefixes.end(),
@@ -65,17 +66,16 @@ std::vector<std::string> files_a_run_deletes(const Description& d) {
     const auto& models = d.spectra[s].models;
     for (std::size_t t = 0; t < models.size(); ++t) {
       for (std::string_view prefix : {"t_", "s_", "u_"}) {
-        archives.insert(std::string(rec::trim_right(archive_name(prefix, std::int32_t(s + 1),
-                                                          std::int32_t(t + 1), models[t].tmpl))));
+        archives.insert(std::string(rec::trim_right(
+            archive_name(prefix, std::int32_t(s + 1), std::int32_t(t + 1), models[t].tmpl))));
       }
     }
   }
   // files the description names are reported as reserved names
   const std::vector<NamedFile> files = named_files(d);
   const auto named = [&](const std::string& name) {
-    return std::any_of(files.begin(), files.end(), [&](const NamedFile& f) {
-      return in_working_directory(f.name) == name;
-    });
+    return std::any_of(files.begin(), files.end(),
+                       [&](const NamedFile& f) { return in_working_directory(f.name) == name; });
   };
   std::vector<std::string> found;
   std::error_code ec;

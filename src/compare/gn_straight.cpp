@@ -34,8 +34,11 @@ Vec<double> fit_settings(const Spectr& self) {
 
 void summary(float rmsfit, float rmsexp, float rmsth, float thfac, const Vec<double>& aa) {
   // More than 19 settings continue on further lines of 19, indented.
-  rec::out("(8x,9a)"_fmt, "rms-fit rms-exp  rms-th  th-fac", "   bg(0)   bg(e) instr-br gap-bgr  scale_m");
-  rec::out(aa.size() > 19 ? "(a,4f8.4,1x,19f8.4/(40x,19f8.4))"_fmt : "(a,4f8.4,1x,19f8.4)"_fmt, "opt_fun", double(rmsfit), double(rmsexp), double(rmsth), double(thfac), std::span<const double>(aa.data(), std::size_t(aa.size())));
+  rec::out("(8x,9a)"_fmt, "rms-fit rms-exp  rms-th  th-fac",
+           "   bg(0)   bg(e) instr-br gap-bgr  scale_m");
+  rec::out(aa.size() > 19 ? "(a,4f8.4,1x,19f8.4/(40x,19f8.4))"_fmt : "(a,4f8.4,1x,19f8.4)"_fmt,
+           "opt_fun", double(rmsfit), double(rmsexp), double(rmsth), double(thfac),
+           std::span<const double>(aa.data(), std::size_t(aa.size())));
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ void scan_line(const std::string& line, RefCounts& counts) {
       }
     }
     if (!declared) {
-      rec::out("(9a)"_fmt, "Error variable ", text.substr(std::size_t(i - 1), 5), " is not defined");
+      rec::out("(9a)"_fmt, "Error variable ", text.substr(std::size_t(i - 1), 5),
+               " is not defined");
     }
   }
 }
@@ -66,7 +67,8 @@ void check_var(Spectr& self) {
     if (counts.constants == 0) {
       rec::out("(1x,a25,a,i4,a)"_fmt, name, " uses", counts.variables, " variables");
     } else {
-      rec::out("(1x,a25,a,i4,a,i4,a)"_fmt, name, " uses", counts.variables, " variables and", counts.constants, " constants");
+      rec::out("(1x,a25,a,i4,a,i4,a)"_fmt, name, " uses", counts.variables, " variables and",
+               counts.constants, " constants");
     }
   }
 }

@@ -55,9 +55,8 @@ std::int32_t scan_intervals(double start) {
 }
 
 [[noreturn]] void bad_variable_entry(const std::string& line, rec::Status st) {
-  std::string cause = st == rec::Status::eof
-                          ? "variable entry ends before its six fields: "
-                          : "variable entry has a malformed number: ";
+  std::string cause = st == rec::Status::eof ? "variable entry ends before its six fields: "
+                                             : "variable entry has a malformed number: ";
   cause.append(rec::trim_right(line));
   runtime_error("input_voxa", cause);
 }
@@ -71,7 +70,8 @@ bool read_free_variable(const std::string& line, std::int32_t i, std::int32_t q)
   const rec::Status st = rec::read_list(fields_from(line, 9), word, vd.p(q, 1), vd.pmin(q),
                                         vd.pminb(q), vd.pmax(q), vd.pmaxb(q));
   if (st != rec::Status::ok) bad_variable_entry(line, st);
-  rec::out("(2a,5f10.3,i4)"_fmt, "variable ", vd.varsymbol(i), vd.p(q, 1), vd.pmin(q), vd.pminb(q), vd.pmax(q), vd.pmaxb(q), q);
+  rec::out("(2a,5f10.3,i4)"_fmt, "variable ", vd.varsymbol(i), vd.p(q, 1), vd.pmin(q), vd.pminb(q),
+           vd.pmax(q), vd.pmaxb(q), q);
 
   // A scan is asked for by a negative whole number as the start value: the
   // start-value word must read as an integer.
@@ -83,7 +83,9 @@ bool read_free_variable(const std::string& line, std::int32_t i, std::int32_t q)
 
   if (n < 0) {
     vd.iuse(q) = scan_intervals(vd.p(q, 1));
-    rec::out("(a,i3,a,f7.3,a,f9.3,a,f9.3,a)"_fmt, "this variable will be scanned in", vd.iuse(q) + 1, "  steps of", (vd.pmax(q) - vd.pmin(q)) / vd.iuse(q), " from", vd.pmin(q), "  to", vd.pmax(q));
+    rec::out("(a,i3,a,f7.3,a,f9.3,a,f9.3,a)"_fmt, "this variable will be scanned in",
+             vd.iuse(q) + 1, "  steps of", (vd.pmax(q) - vd.pmin(q)) / vd.iuse(q), " from",
+             vd.pmin(q), "  to", vd.pmax(q));
     vd.scan = 1;
     return false;
   }
@@ -119,8 +121,7 @@ void first_reading(rec::LineFile& in) {
         ++r;
         read_constant(line, c, r);
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }
@@ -216,8 +217,7 @@ bool second_reading(rec::LineFile& in) {
         if (q != 0 && read_free_variable(line, i, q)) bound_error = true;
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   while (echoed < vd.ndimc) {

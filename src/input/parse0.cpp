@@ -50,14 +50,9 @@ void count_entries(rec::LineFile& in, ModelCounts& nmods) {
         // Model entries before the first spectrum entry belong to none.
         if (sd.nspec > 0) ++nmods[std::size_t(sd.nspec - 1)];
         break;
-      case LineKind::variable:
-        ++vd.ndim0;
-        break;
-      case LineKind::constant:
-        ++vd.ndimc;
-        break;
-      case LineKind::other:
-        break;
+      case LineKind::variable: ++vd.ndim0; break;
+      case LineKind::constant: ++vd.ndimc; break;
+      case LineKind::other: break;
     }
   }
 }

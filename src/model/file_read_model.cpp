@@ -110,8 +110,7 @@ void file_read_model(double* ycol, std::int32_t n, double de, std::int32_t mskip
   double largest[2] = {0, 0};
   const ModelRead r = read_model_result("mspect", ycol, n, de, mskip, rms, inorm, largest);
   switch (r) {
-    case ModelRead::ok:
-      return;
+    case ModelRead::ok: return;
     case ModelRead::missing:
       rec::out("(a)"_fmt, "Error opening model result spectrum");
       stop("Error");
@@ -124,9 +123,7 @@ void file_read_model(double* ycol, std::int32_t n, double de, std::int32_t mskip
     case ModelRead::xld_scale:
       rec::out("(a,1p,2e9.1)"_fmt, "Error normalizing for XLD", largest[0], largest[1]);
       stop("Error XLD");
-    case ModelRead::rms_zero:
-      rec::out("(9a)"_fmt, "Error RMS=0 for this spectrum ");
-      stop();
+    case ModelRead::rms_zero: rec::out("(9a)"_fmt, "Error RMS=0 for this spectrum "); stop();
     case ModelRead::rms_not_finite:
       rec::out("(9a)"_fmt, "Error RMS not finite for this spectrum");
       stop();

@@ -42,7 +42,7 @@ double now_seconds() {
 }
 
 void pause_briefly() {
-  const struct timespec ts {0, 2'000'000};
+  const struct timespec ts { 0, 2'000'000 };
   ::nanosleep(&ts, nullptr);  // a signal ends the pause early
 }
 
@@ -52,13 +52,9 @@ bool starts_with(std::string_view s, std::string_view prefix) {
 
 // What the model program leaves that the run in place would have left in
 // the fit directory.
-bool is_result(std::string_view name) {
-  return name == "log_kelvor" || starts_with(name, "spect");
-}
+bool is_result(std::string_view name) { return name == "log_kelvor" || starts_with(name, "spect"); }
 
-[[noreturn]] void fail(const std::string& where) {
-  runtime_error(where, std::strerror(errno));
-}
+[[noreturn]] void fail(const std::string& where) { runtime_error(where, std::strerror(errno)); }
 
 void write_file(const std::string& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -398,7 +394,8 @@ bool ModelPool::fetch(const std::string& input) {
   }
   deliver(run);
   // As in place: a model program that Ctrl-C or a quit ended ends the fit.
-  if (WIFSIGNALED(run.status) && (WTERMSIG(run.status) == SIGINT || WTERMSIG(run.status) == SIGQUIT)) {
+  if (WIFSIGNALED(run.status) &&
+      (WTERMSIG(run.status) == SIGINT || WTERMSIG(run.status) == SIGQUIT)) {
     interrupted();
   }
   check_interrupt();

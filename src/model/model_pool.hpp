@@ -66,9 +66,9 @@ class ModelPool {
   // evaluations that must leave the fit directory alone. Nothing is copied
   // and nothing is written on standard error.
   struct Result {
-    std::string dir;        // the work directory with the files the run left
-    std::string err;        // what the model program wrote on standard error
-    int status = 0;         // its wait status
+    std::string dir;  // the work directory with the files the run left
+    std::string err;  // what the model program wrote on standard error
+    int status = 0;   // its wait status
     bool timed_out = false;
   };
   Result await(const std::string& input);
@@ -89,13 +89,13 @@ class ModelPool {
   struct Run {
     const std::string* input = nullptr;  // the key in by_input_
     State state = State::idle;
-    int number = 0;     // names its work directory; 0 until started
+    int number = 0;  // names its work directory; 0 until started
     pid_t pid = 0;
-    int status = 0;     // wait status once done
+    int status = 0;  // wait status once done
     double started_at = 0;
     bool timed_out = false;
-    bool wanted = false;  // scratch mark while a hint is taken
-    bool needed = false;  // certain or fetched, not only ahead of need
+    bool wanted = false;   // scratch mark while a hint is taken
+    bool needed = false;   // certain or fetched, not only ahead of need
     std::size_t rank = 0;  // its group in the latest hint that named it
     std::int64_t taken = 0;
   };
@@ -110,7 +110,7 @@ class ModelPool {
   void fill_slots();
   bool make_room();  // ends the least likely run ahead of need, if one runs
   void start(std::size_t r);
-  bool reap();                // true when a run ended
+  bool reap();  // true when a run ended
   void finish(std::size_t r, int status);
   void check_timeouts();
   void deliver(const Run& run);

@@ -49,8 +49,7 @@ void put_piece(std::string& out, int o, std::string_view src, double v) {
 // and the column is never copied. An unresolvable symbol stops the run, and
 // a piece that does not fit is a run-time error; with `quiet` (model input
 // computed ahead of need) either only returns false instead.
-bool substitute(const std::string& line, std::span<const double> x, std::string& out,
-                bool quiet) {
+bool substitute(const std::string& line, std::span<const double> x, std::string& out, bool quiet) {
   out = line;
   int s = 1;  // first source column not yet copied
   int o = 1;  // next output column
@@ -96,7 +95,8 @@ bool write_input(rec::Sink& sink, rec::LineFile& in, const std::string& tmpl, do
     if (!substitute(line, x, out, quiet)) return false;
     rec::write(sink, "(a)"_fmt, out);
   }
-  rec::write(sink, "(a,f9.3/a,f9.3,/a,i7)"_fmt, "spect_emin", emin, "spect_emax", emax, "spect_numpts", ntot);
+  rec::write(sink, "(a,f9.3/a,f9.3,/a,i7)"_fmt, "spect_emin", emin, "spect_emax", emax,
+             "spect_numpts", ntot);
   return true;
 }
 

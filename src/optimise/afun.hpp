@@ -9,8 +9,8 @@ namespace voxa {
 void afun(double& value, std::span<const double> x, std::int32_t iprint);
 
 struct AfunState {
-  double yfun0 = 0;  // value of the last reference evaluation (iprint 1)
-  double yfunm = 0;  // lowest value since then, that evaluation included
+  double yfun0 = 0;              // value of the last reference evaluation (iprint 1)
+  double yfunm = 0;              // lowest value since then, that evaluation included
   std::int64_t evaluations = 0;  // calls, all of them
   std::vector<double> xbest;     // the point the best-result log holds
   std::vector<double> misfits;   // there, the misfit of each spectrum

@@ -13,7 +13,6 @@
 namespace voxa {
 
 void write_inp_lo(double value, double ymax, std::span<const double> x) {
-
   // Without spectra there is nothing to average over: the averages show 0.
   const double avg = sd.nspec > 0 ? value / sd.nspec : 0.0;
 
@@ -23,10 +22,12 @@ void write_inp_lo(double value, double ymax, std::span<const double> x) {
     const std::int32_t v = vd.ivc(j);
     if (v > 0) {
       const double xv = x[std::size_t(v - 1)];
-      log.write("(2a,5f10.3)"_fmt, "variable ", vd.varsymbol(vd.ivar(v)), xv, vd.pmin(v), vd.pminb(v), vd.pmax(v), vd.pmaxb(v));
+      log.write("(2a,5f10.3)"_fmt, "variable ", vd.varsymbol(vd.ivar(v)), xv, vd.pmin(v),
+                vd.pminb(v), vd.pmax(v), vd.pmaxb(v));
       vd.genval(vd.jvc(v), 1) = xv;
     } else {
-      log.write("(2a,5f10.3)"_fmt, "constant ", vd.constsymb(-v), vd.genval(j, 1), vd.genval(j, 2), vd.genval(j, 3), vd.genval(j, 4), vd.genval(j, 5));
+      log.write("(2a,5f10.3)"_fmt, "constant ", vd.constsymb(-v), vd.genval(j, 1), vd.genval(j, 2),
+                vd.genval(j, 3), vd.genval(j, 4), vd.genval(j, 5));
     }
   }
   log.write("(/2a8)"_fmt, "yfun", "yavg");

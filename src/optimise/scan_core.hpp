@@ -22,7 +22,6 @@ template <class Fun>
 void scan_run(Fun&& fun, rec::Sink& sink, std::int32_t nspec, std::int32_t& n, double& ybest,
               std::span<double> best, std::span<double> cur, const Vec<double>& pmin,
               const Vec<double>& pmax, const Vec<std::int32_t>& iuse, std::int32_t ndim) {
-
   while (n > 0 && iuse(n) == 0) --n;
 
   if (n > 0) {
@@ -45,7 +44,8 @@ void scan_run(Fun&& fun, rec::Sink& sink, std::int32_t nspec, std::int32_t& n, d
   const float quarter = float(nspec) * 0.25f;
   const bool low = value < double(quarter);
   const char* tag = new_best ? (low ? "SCAN_" : "SCAn") : (low ? "scaN_" : "scan");
-  rec::write(sink, low ? "(a,f10.6,(t16,30f6.2))"_fmt : "(a,f11.6,(t16,30f6.2))"_fmt, tag, value, std::span<const double>(cur.data(), std::size_t(ndim)));
+  rec::write(sink, low ? "(a,f10.6,(t16,30f6.2))"_fmt : "(a,f11.6,(t16,30f6.2))"_fmt, tag, value,
+             std::span<const double>(cur.data(), std::size_t(ndim)));
 }
 
 }  // namespace voxa::optimise

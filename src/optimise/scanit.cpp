@@ -43,8 +43,7 @@ void scanit(std::int32_t& n, double& ybest, std::span<double> best, std::span<do
             const Vec<double>& pmin, const Vec<double>& pmax, const Vec<std::int32_t>& iuse,
             std::int32_t ndim) {
   if (!prefetching()) {
-    optimise::scan_run(afun, rec::console(), sd.nspec, n, ybest, best, cur, pmin, pmax, iuse,
-                       ndim);
+    optimise::scan_run(afun, rec::console(), sd.nspec, n, ybest, best, cur, pmin, pmax, iuse, ndim);
     return;
   }
   // With concurrent model runs, every grid point first hands the next few

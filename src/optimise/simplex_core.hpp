@@ -121,7 +121,8 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
     }
   };
 
-  rec::write(sink, "(a,3i3,i7,1p,3e12.2)"_fmt, "zizava start", ndim, ndi1, ndim, itmax, ptol, ftol, ygain);
+  rec::write(sink, "(a,3i3,i7,1p,3e12.2)"_fmt, "zizava start", ndim, ndi1, ndim, itmax, ptol, ftol,
+             ygain);
 
   std::int32_t iter = 0;
   std::int32_t ilo = 1, ihi = 1, inhi = 1, kmax = 0;
@@ -169,8 +170,8 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
       {
         const bool new_best = ilo != ilast;
         rec::Writer w("(a,i2,i5,3i3,f8.4,f9.5,f10.6,f11.7,(30f6.2))"_fmt, sink);
-        w << (new_best ? "VOXA" : "voxa") << nevals << iter << ihi << ilo << kmax << dpmax
-          << dyrel << y(ihi) << y(ilo);
+        w << (new_best ? "VOXA" : "voxa") << nevals << iter << ihi << ilo << kmax << dpmax << dyrel
+          << y(ihi) << y(ilo);
         detail::put_coords(w, p.col(new_best ? ilo : ihi), ndim);
         w.end();
         if (new_best) ilast = ilo;
@@ -180,7 +181,8 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
 
       bool done = dyrel < ftol || dpmax < ptol;
       if (iter == itmax) {
-        rec::write_list(sink, "Warning: Zizava exceeding maximum iterations", " (not converged)", iter);
+        rec::write_list(sink, "Warning: Zizava exceeding maximum iterations", " (not converged)",
+                        iter);
         done = true;
       }
       if (done) break;
@@ -272,14 +274,16 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
     y(ilo) = eval(p.col(ilo), 2);
     flush();
     if (dyrel < ftol)
-      rec::write(sink, "(a,t30,f8.4,f9.5,f11.7)"_fmt, "converged Rel function value", dpmax, dyrel, y(ilo));
+      rec::write(sink, "(a,t30,f8.4,f9.5,f11.7)"_fmt, "converged Rel function value", dpmax, dyrel,
+                 y(ilo));
     if (dpmax < ptol)
       rec::write(sink, "(a,t30,f8.4,f9.5,f11.7)"_fmt, "converged Parameters", dpmax, dyrel, y(ilo));
     y(1) = y(ilo);
     for (std::int32_t k = 1; k <= ndim; ++k) p(k, 1) = p(k, ilo);
     if (y(1) < ystart - ygain) continue;
 
-    rec::write(sink, "(a,t30,f8.4,f9.5,2f11.7)"_fmt, "converged function value", dpmax, dyrel, y(1), ystart);
+    rec::write(sink, "(a,t30,f8.4,f9.5,2f11.7)"_fmt, "converged function value", dpmax, dyrel, y(1),
+               ystart);
     return;
   }
 }
@@ -289,8 +293,9 @@ template <class Fun, class Flush>
 void simplex_run(Fun&& fun, rec::Sink& sink, Flush&& flush, Mat<double>& p, Vec<double>& y,
                  std::int32_t ndim, std::int32_t ndi1, std::int32_t itmax, double ptol, double ftol,
                  double ygain, Vec<double>& pr, Vec<double>& prr, Vec<double>& pbar) {
-  simplex_run_hinted(fun, [](std::span<const TrialPoint>, std::size_t) {}, sink, flush, p, y,
-                     ndim, ndi1, itmax, ptol, ftol, ygain, pr, prr, pbar);
+  simplex_run_hinted(
+      fun, [](std::span<const TrialPoint>, std::size_t) {}, sink, flush, p, y, ndim, ndi1, itmax,
+      ptol, ftol, ygain, pr, prr, pbar);
 }
 
 }  // namespace voxa::optimise

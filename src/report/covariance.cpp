@@ -51,7 +51,8 @@ SymEigen jacobi_eigen(std::vector<double> a, std::size_t n) {
       for (std::size_t q = p + 1; q < n; ++q) {
         if (A(p, q) == 0) continue;
         const double theta = (A(q, q) - A(p, p)) / (2 * A(p, q));
-        const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+        const double t =
+            (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
         const double c = 1 / std::sqrt(t * t + 1), s = t * c;
         for (std::size_t k = 0; k < n; ++k) {  // columns p and q
           const double akp = A(k, p), akq = A(k, q);
@@ -122,7 +123,8 @@ Covariance covariance(const std::vector<double>& jac, const std::vector<double>&
       double h = 0, v = 0;
       for (std::size_t k = 0; k < ns; ++k) {
         double a = 0;
-        for (std::size_t i = bounds[k]; i < bounds[k + 1] && i < m; ++i) a += jac[p * m + i] * jac[q * m + i];
+        for (std::size_t i = bounds[k]; i < bounds[k + 1] && i < m; ++i)
+          a += jac[p * m + i] * jac[q * m + i];
         h += wh[k] * a;
         v += wv[k] * a;
       }
@@ -191,7 +193,8 @@ Covariance covariance(const std::vector<double>& jac, const std::vector<double>&
   }
   for (std::size_t i = 0; i < k; ++i) {
     for (std::size_t j = 0; j < k; ++j) {
-      for (std::size_t l = 0; l < k; ++l) hv[i * k + j] += hinv[i * k + l] * spread[active[l] * n + active[j]];
+      for (std::size_t l = 0; l < k; ++l)
+        hv[i * k + j] += hinv[i * k + l] * spread[active[l] * n + active[j]];
     }
   }
   const double nan = std::numeric_limits<double>::quiet_NaN();

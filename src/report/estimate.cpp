@@ -152,7 +152,8 @@ Estimate estimate_errors(double timeout_seconds) {
       if (change >= kAboveResolution * resolution) continue;
       if (change == 0 && resolution == 0) continue;  // no effect at all: said so below
       const double lower = vd.pmin(int(k + 1)), upper = vd.pmax(int(k + 1));
-      const Plan bigger = plan_for(e.x[k], std::round(plans[k].h * kEnlarge / q[k]) * q[k], q[k], lower, upper);
+      const Plan bigger =
+          plan_for(e.x[k], std::round(plans[k].h * kEnlarge / q[k]) * q[k], q[k], lower, upper);
       if (grown[k] < kEnlargements && bigger.h > plans[k].h) {
         plans[k] = bigger;
         ++grown[k];

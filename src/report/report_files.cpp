@@ -76,7 +76,9 @@ std::string combination(const Undetermined& u) {
   return s;
 }
 
-std::string spectrum_name(std::int32_t s) { return std::string(rec::trim_right(sd.spect(s).fname)); }
+std::string spectrum_name(std::int32_t s) {
+  return std::string(rec::trim_right(sd.spect(s).fname));
+}
 
 double misfit_of(std::int32_t s) {
   const auto& m = afun_state.misfits;
@@ -126,7 +128,8 @@ std::string report_text(const Estimate& e, const FitFacts& fit) {
         } else if (count == 1) {
           line("  " + symbol(only) + ": changes the spectra too little to be measured");
         } else {
-          line("  the change " + combination(u) + " (times any amount) leaves the spectra unchanged");
+          line("  the change " + combination(u) +
+               " (times any amount) leaves the spectra unchanged");
         }
       }
     }
@@ -163,7 +166,8 @@ std::string report_text(const Estimate& e, const FitFacts& fit) {
       one_sided = one_sided || e.sides[k] == 1;
     }
     line("");
-    std::snprintf(buf, sizeof buf, "Residual sum of squares %.6g over %zu points and %zu free variables: s = %.6g",
+    std::snprintf(buf, sizeof buf,
+                  "Residual sum of squares %.6g over %zu points and %zu free variables: s = %.6g",
                   e.cov.rr, e.cov.points, n, std::sqrt(e.cov.s2));
     line(buf);
     std::string steps = "Difference steps:";
@@ -175,22 +179,25 @@ std::string report_text(const Estimate& e, const FitFacts& fit) {
       if (e.coarse[k]) steps += " (coarse)";
     }
     line(steps);
-    if (coarse) line("A coarse step: the model's printed precision limits that variable's derivative.");
+    if (coarse)
+      line("A coarse step: the model's printed precision limits that variable's derivative.");
     if (one_sided) line("A one-sided step: the variable lies near a bound.");
   }
   line("");
   line("Spectra:");
   for (std::int32_t s = 1; s <= sd.nspec; ++s) {
-    std::snprintf(buf, sizeof buf, "  %3d %-24s points %6d  misfit %.6g", int(s), spectrum_name(s).c_str(),
-                  int(sd.spect(s).nt), misfit_of(s));
+    std::snprintf(buf, sizeof buf, "  %3d %-24s points %6d  misfit %.6g", int(s),
+                  spectrum_name(s).c_str(), int(sd.spect(s).nt), misfit_of(s));
     std::string spectrum_line = buf;
     // the noise each spectrum's errors are built on, from its own residuals
-    if (e.made && std::size_t(s) <= e.cov.noise.size()) spectrum_line += printf_s("  noise %.6g", e.cov.noise[std::size_t(s - 1)]);
+    if (e.made && std::size_t(s) <= e.cov.noise.size())
+      spectrum_line += printf_s("  noise %.6g", e.cov.noise[std::size_t(s - 1)]);
     line(spectrum_line);
   }
   line("");
   std::snprintf(buf, sizeof buf,
-                "Evaluations: %lld by the fit, %lld for the estimate; model runs for the estimate %lld, results reused %lld",
+                "Evaluations: %lld by the fit, %lld for the estimate; model runs for the estimate "
+                "%lld, results reused %lld",
                 static_cast<long long>(fit.evaluations), static_cast<long long>(e.trial_points),
                 static_cast<long long>(e.model_runs), static_cast<long long>(e.results_reused));
   line(buf);
@@ -213,7 +220,8 @@ std::string report_json(const Estimate& e, const FitFacts& fit) {
     j += "    {\"symbol\": " + json_str(symbol(k)) + ", \"value\": " + json_num(e.x[k]) +
          ", \"std_error\": " + (known ? json_num(e.cov.std_error[k]) : "null") +
          ", \"lower\": " + json_num(vd.pmin(q)) + ", \"upper\": " + json_num(vd.pmax(q)) +
-         ", \"lower_hard\": " + json_num(vd.pminb(q)) + ", \"upper_hard\": " + json_num(vd.pmaxb(q)) +
+         ", \"lower_hard\": " + json_num(vd.pminb(q)) +
+         ", \"upper_hard\": " + json_num(vd.pmaxb(q)) +
          ", \"flag\": " + (e.made ? json_str(flag_of(e, k)) : "null") +
          ", \"step\": " + json_num(e.step.empty() ? 0.0 : e.step[k]) +
          ", \"one_sided\": " + (!e.sides.empty() && e.sides[k] == 1 ? "true" : "false") +
@@ -253,7 +261,8 @@ std::string report_json(const Estimate& e, const FitFacts& fit) {
     for (const Undetermined& u : e.cov.undetermined) {
       j += first ? "\n" : ",\n";
       first = false;
-      j += "    {\"no_effect\": " + std::string(u.no_effect ? "true" : "false") + ", \"direction\": {";
+      j += "    {\"no_effect\": " + std::string(u.no_effect ? "true" : "false") +
+           ", \"direction\": {";
       bool f2 = true;
       for (std::size_t k = 0; k < n; ++k) {
         if (u.step[k] == 0) continue;
@@ -270,9 +279,12 @@ std::string report_json(const Estimate& e, const FitFacts& fit) {
   j += "  \"spectra\": [";
   for (std::int32_t s = 1; s <= sd.nspec; ++s) {
     j += s > 1 ? ",\n" : "\n";
-    j += "    {\"file\": " + json_str(spectrum_name(s)) + ", \"points\": " + std::to_string(sd.spect(s).nt) +
+    j += "    {\"file\": " + json_str(spectrum_name(s)) +
+         ", \"points\": " + std::to_string(sd.spect(s).nt) +
          ", \"misfit\": " + json_num(misfit_of(s)) + ", \"noise\": " +
-         (e.made && std::size_t(s) <= e.cov.noise.size() ? json_num(e.cov.noise[std::size_t(s - 1)]) : "null") + "}";
+         (e.made && std::size_t(s) <= e.cov.noise.size() ? json_num(e.cov.noise[std::size_t(s - 1)])
+                                                         : "null") +
+         "}";
   }
   j += sd.nspec > 0 ? "\n  ],\n" : "],\n";
   j += "  \"objective\": " + json_num(afun_state.yfunm) + ",\n";
@@ -280,7 +292,8 @@ std::string report_json(const Estimate& e, const FitFacts& fit) {
        ", \"estimate\": " + std::to_string(e.trial_points) + "},\n";
   j += "  \"model_runs\": " + std::to_string(e.model_runs) + ",\n";
   j += "  \"results_reused\": " + std::to_string(e.results_reused) + ",\n";
-  j += "  \"wall_time_seconds\": {\"fit\": " + json_num(fit.seconds) + ", \"estimate\": " + json_num(e.seconds) + "}\n";
+  j += "  \"wall_time_seconds\": {\"fit\": " + json_num(fit.seconds) +
+       ", \"estimate\": " + json_num(e.seconds) + "}\n";
   j += "}\n";
   return j;
 }

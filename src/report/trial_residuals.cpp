@@ -74,7 +74,8 @@ bool read_column(const std::string& path, const Spectr& sp, std::int32_t i, doub
   const double f = sp.inorm(i) != 0 ? 1 / rms : 1.0;
   for (std::int32_t k = 0; k < sp.ntot; ++k) {
     const double v = col[k];
-    const double unit = v == 0 ? 0.0 : std::pow(10.0, std::floor(std::log10(std::fabs(v))) - (digits - 1));
+    const double unit =
+        v == 0 ? 0.0 : std::pow(10.0, std::floor(std::log10(std::fabs(v))) - (digits - 1));
     quantum.push_back(0.5 * unit * f);
     col[k] = f * v;
   }
@@ -132,7 +133,8 @@ std::vector<Trial> evaluate_trials(ModelPool& pool, const std::vector<std::vecto
       for (std::int32_t i = 1; i <= sp.nmod; ++i) {
         std::string text;
         if (!model_input_text(sp.tmpl(i), sp.emin, sp.emax, sp.ntot, xs[p], text)) {
-          trials[p].why = "the model input of template " + tmpl_name(sp.tmpl(i)) + " cannot be made";
+          trials[p].why =
+              "the model input of template " + tmpl_name(sp.tmpl(i)) + " cannot be made";
         }
         inputs[p].push_back(std::move(text));
       }
@@ -173,7 +175,8 @@ std::vector<Trial> evaluate_trials(ModelPool& pool, const std::vector<std::vecto
         }
         const std::string path = result_file(res.dir, t.why);
         ok = !path.empty() && read_column(path, sp, i, ymod.col(i), t.quantum, t.why);
-        if (!ok && path.empty()) t.why += " for template " + tmpl_name(sp.tmpl(i)) + first_line(res.err);
+        if (!ok && path.empty())
+          t.why += " for template " + tmpl_name(sp.tmpl(i)) + first_line(res.err);
         if (ok) t.model.insert(t.model.end(), ymod.col(i), ymod.col(i) + sp.ntot);
       }
       if (ok) ok = compare(sp, ymod, t.r, t.why);

@@ -19,21 +19,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   switch (options.action) {
-    case voxa::Options::Action::Help:
-      std::fputs(voxa::help_text().c_str(), stdout);
-      return 0;
+    case voxa::Options::Action::Help: std::fputs(voxa::help_text().c_str(), stdout); return 0;
     case voxa::Options::Action::Version:
       std::puts("VOXA_kelvor gn_straight version 231010_XQ ZJ");
       return 0;
-    case voxa::Options::Action::Check:
-      try {
-        return voxa::check::run_check();
+    case voxa::Options::Action::Check: try { return voxa::check::run_check();
       } catch (const voxa::RunEnd& end) {
         std::fflush(nullptr);
         return end.status;
       }
-    case voxa::Options::Action::Fit:
-      break;
+    case voxa::Options::Action::Fit: break;
   }
   // Every run ends here, however deep the stop, the run-time error or the
   // interrupt that ended it: the messages are out, the files flushed.

@@ -4,8 +4,8 @@
 
 #include <getopt.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +36,9 @@ const OptionSpec kOptions[] = {
     {"jobs", 'j', "N", "run up to N model programs at once (default 1)",
      [](Options& o, const char* arg) { o.jobs = int(option_whole("--jobs", arg, 1, 4096)); }},
     {"model-timeout", 0, "SECONDS", "end a model run that takes longer and stop the fit",
-     [](Options& o, const char* arg) { o.model_timeout = option_real("--model-timeout", arg, 0.001, 1e7); }},
+     [](Options& o, const char* arg) {
+       o.model_timeout = option_real("--model-timeout", arg, 0.001, 1e7);
+     }},
     {"report", 0, nullptr, "estimate errors after the fit (voxa_report.txt)",
      [](Options& o, const char*) { o.report = true; }},
 };
@@ -87,7 +89,7 @@ Options parse_options(int argc, char* const* argv) {
     if (c == '?' || c == ':') {
       // a long option is named as written (up to any "="), a short one alone
       const std::string name = seen.rfind("--", 0) == 0 ? seen.substr(0, seen.find('='))
-                                                         : std::string("-") + char(optopt);
+                                                        : std::string("-") + char(optopt);
       if (c == ':') throw OptionError("option '" + name + "' needs a value");
       if (seen.rfind("--", 0) == 0 && seen.find('=') != std::string::npos && optopt != 0) {
         throw OptionError("option '" + name + "' takes no value");
@@ -127,17 +129,16 @@ std::string help_text() {
     line.resize(column, ' ');
     t += line + spec.help + "\n";
   }
-  t +=
-      "\n"
-      "Exit status:\n"
-      "  0    the fit finished (\"all done\"), or --check found no error\n"
-      "  1    the run stopped on an error in its input, or --check found one\n"
-      "  2    run-time error (a file could not be read or written), or a bad option\n"
-      "  130  interrupted\n"
-      "\n"
-      "Guides, in the docs folder of the voxa sources: input_voxa.md (the fit\n"
-      "description), fitting.md (running a fit), reliability.md (what voxa does\n"
-      "when something fails).\n";
+  t += "\n"
+       "Exit status:\n"
+       "  0    the fit finished (\"all done\"), or --check found no error\n"
+       "  1    the run stopped on an error in its input, or --check found one\n"
+       "  2    run-time error (a file could not be read or written), or a bad option\n"
+       "  130  interrupted\n"
+       "\n"
+       "Guides, in the docs folder of the voxa sources: input_voxa.md (the fit\n"
+       "description), fitting.md (running a fit), reliability.md (what voxa does\n"
+       "when something fails).\n";
   return t;
 }
 

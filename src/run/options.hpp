@@ -8,9 +8,9 @@ namespace voxa {
 struct Options {
   enum class Action { Fit, Help, Version, Check };
   Action action = Action::Fit;
-  int jobs = 1;  // model programs that may run at once
+  int jobs = 1;              // model programs that may run at once
   double model_timeout = 0;  // seconds a model run may take; 0: no limit
-  bool report = false;  // estimate errors at the best point and report them
+  bool report = false;       // estimate errors at the best point and report them
 };
 
 // A command line that cannot be obeyed; the text is one line without the

@@ -12,8 +12,8 @@
 
 #include "base/files.hpp"
 #include "base/shell.hpp"
-#include "base/stop.hpp"
 #include "base/status_line.hpp"
+#include "base/stop.hpp"
 #include "compare/gn_straight.hpp"
 #include "model/file_read_model.hpp"
 #include "model/model_pool.hpp"
@@ -93,7 +93,8 @@ void run_model(std::int32_t iprint) {
   if (!finished) {
     // a model program that hangs would stall the fit for ever
     char text[96];
-    std::snprintf(text, sizeof text, "Error model program did not finish within %g s", model_timeout);
+    std::snprintf(text, sizeof text, "Error model program did not finish within %g s",
+                  model_timeout);
     rec::out("(a)"_fmt, text);
     stop("Error");
   }

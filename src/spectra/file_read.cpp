@@ -84,8 +84,8 @@ std::int32_t read_intensities(rec::LineFile& file, std::int32_t nt, std::int32_t
   return 0;
 }
 
-void file_read_err(const std::string& fname, std::int32_t ecol, double& e1, double& e2,
-                   double& de, std::int32_t& nt) {
+void file_read_err(const std::string& fname, std::int32_t ecol, double& e1, double& e2, double& de,
+                   std::int32_t& nt) {
   std::optional<rec::LineFile> file = open_measured(fname);
   const MeshScan m = scan_mesh(*file, ecol);
   if (m.empty) file->read_a(80);  // the unchecked first read meets the end of the file

@@ -15,11 +15,11 @@ rec::Status read_column(std::string_view line, std::int32_t col, double& value);
 
 // What the energy column of a measured file gives, before any verdict.
 struct MeshScan {
-  bool empty = true;       // the file holds no line
-  std::string first;       // its first line, 80 characters
-  bool first_ok = false;   // the first line holds a readable energy
-  std::int32_t count = 0;  // number of points
-  double e1 = 0, e2 = 0;   // energies of the first and the last point
+  bool empty = true;                          // the file holds no line
+  std::string first;                          // its first line, 80 characters
+  bool first_ok = false;                      // the first line holds a readable energy
+  std::int32_t count = 0;                     // number of points
+  double e1 = 0, e2 = 0;                      // energies of the first and the last point
   double smallest = 1.0e9, largest = -1.0e9;  // steps between neighbours
   bool finite_steps = true;
   bool equidistant() const;
@@ -32,8 +32,8 @@ std::int32_t read_intensities(rec::LineFile& file, std::int32_t nt, std::int32_t
                               Vec<double>& yexp);
 
 // Energy mesh of a measured spectrum file; stops the run on failure.
-void file_read_err(const std::string& fname, std::int32_t ecol, double& e1, double& e2,
-                   double& de, std::int32_t& nt);
+void file_read_err(const std::string& fname, std::int32_t ecol, double& e1, double& e2, double& de,
+                   std::int32_t& nt);
 // Intensities of a measured spectrum file scaled to unit RMS; writes "nspect".
 void file_read_dat(Vec<double>& yexp, std::int32_t nt, double de, double e1,
                    const std::string& fname, std::int32_t ncol);

@@ -107,8 +107,8 @@ void init_spectr(Spectr& self, std::int32_t ecol, std::int32_t ncol, std::int32_
   // a larger mesh would reach it as a number glued to its keyword, or as
   // asterisks.
   if (self.ntot > kMaxModelPoints) {
-    rec::out("(9a)"_fmt, "Error model mesh of ", std::to_string(self.ntot), " points, more than 999999, for ",
-             rec::trim_right(self.fname));
+    rec::out("(9a)"_fmt, "Error model mesh of ", std::to_string(self.ntot),
+             " points, more than 999999, for ", rec::trim_right(self.fname));
     stop("Error");
   }
   self.mlo = 1 - self.nmarg;
@@ -125,11 +125,11 @@ void init_spectr(Spectr& self, std::int32_t ecol, std::int32_t ncol, std::int32_
     self.wgt = Mat<double>(3, nmod);
     self.inorm = Vec<std::int32_t>(nmod, 0);
   } catch (const std::bad_alloc&) {
-    runtime_error("init_spectr", "out of memory for the spectra of " +
-                                     std::string(rec::trim_right(self.fname)));
+    runtime_error("init_spectr",
+                  "out of memory for the spectra of " + std::string(rec::trim_right(self.fname)));
   } catch (const std::length_error&) {
-    runtime_error("init_spectr", "out of memory for the spectra of " +
-                                     std::string(rec::trim_right(self.fname)));
+    runtime_error("init_spectr",
+                  "out of memory for the spectra of " + std::string(rec::trim_right(self.fname)));
   }
   file_read_dat(self.yexp, nt, self.de, self.e1, self.fname, ncol);
   read_model_lines(self, in);

@@ -18,14 +18,14 @@ struct Spectr {
   std::int32_t mhi = 0;    // nt + nmarg
   std::int32_t mskip = 0;  // result-column code
   double e1 = 0, e2 = 0, de = 0, emin = 0, emax = 0;
-  Vec<double> fitpar{4};   // 1: width, 2: unused, 3: copy of 1, 4: gap energy
-  Vec<double> yexp;        // 1..nt
-  Mat<double> ymod;        // rows mlo..mhi, columns 1..nmod
-  std::string fname;       // 80 characters
-  std::string stype;       // 8 characters
-  Vec<std::string> tmpl;   // 1..nmod, 80 characters each
-  Mat<double> wgt;         // 3 rows by nmod columns
-  Vec<std::int32_t> inorm; // 1..nmod
+  Vec<double> fitpar{4};    // 1: width, 2: unused, 3: copy of 1, 4: gap energy
+  Vec<double> yexp;         // 1..nt
+  Mat<double> ymod;         // rows mlo..mhi, columns 1..nmod
+  std::string fname;        // 80 characters
+  std::string stype;        // 8 characters
+  Vec<std::string> tmpl;    // 1..nmod, 80 characters each
+  Mat<double> wgt;          // 3 rows by nmod columns
+  Vec<std::int32_t> inorm;  // 1..nmod
 };
 
 struct SpectrData {

@@ -19,18 +19,18 @@ struct VoxaData {
   std::int32_t ndimvc = 0;  // rows of the compacted combined list
   std::int32_t scan = 0;    // 1 when some free variable is scanned
 
-  Vec<std::string> varsymbol;  // 1..ndim0, four characters each
-  Vec<std::int32_t> iuse;      // 1..ndim0
-  Vec<std::int32_t> ivar;      // 1..ndim0
-  Mat<double> p;               // ndim rows by ndi1 columns (1 by 1 when ndim is 0)
+  Vec<std::string> varsymbol;            // 1..ndim0, four characters each
+  Vec<std::int32_t> iuse;                // 1..ndim0
+  Vec<std::int32_t> ivar;                // 1..ndim0
+  Mat<double> p;                         // ndim rows by ndi1 columns (1 by 1 when ndim is 0)
   Vec<double> pmin, pminb, pmax, pmaxb;  // 1..ndim (one element when ndim is 0)
-  Vec<std::string> constsymb;  // 1..ndimc, four characters each
-  Mat<double> constval;        // ndimc rows by 5 columns
-  Vec<std::int32_t> juse;      // 1..ndimc
-  Vec<std::int32_t> ivc;       // 1..ndimv
-  Vec<std::int32_t> jvc;       // 1..ndimv
-  Vec<std::string> gensymb;    // 1..ndimv, five characters each
-  Mat<double> genval;          // ndimv rows by 5 columns
+  Vec<std::string> constsymb;            // 1..ndimc, four characters each
+  Mat<double> constval;                  // ndimc rows by 5 columns
+  Vec<std::int32_t> juse;                // 1..ndimc
+  Vec<std::int32_t> ivc;                 // 1..ndimv
+  Vec<std::int32_t> jvc;                 // 1..ndimv
+  Vec<std::string> gensymb;              // 1..ndimv, five characters each
+  Mat<double> genval;                    // ndimv rows by 5 columns
 };
 
 // The one table of the run ("voxa_data").

@@ -71,13 +71,13 @@ int main() {
   write_file("spect_out", spectrum_text(pts));
 
   std::printf(" kelvor stand-in model program\n");
-  std::printf(" %zu features, mesh of %ld points from %.3f to %.3f\n", m.features.size(),
-              m.numpts, m.emin, m.emax);
+  std::printf(" %zu features, mesh of %ld points from %.3f to %.3f\n", m.features.size(), m.numpts,
+              m.emin, m.emax);
   if (m.analyze) log_features(m);
   for (long k = 0; k < m.qnprint && k < m.numpts; ++k) {
     const auto& p = pts[std::size_t(k)];
-    std::printf(" %10.3f %13.5e %13.5e %13.5e %13.5e %13.5e\n", p.e, p.col[0], p.col[1],
-                p.col[2], p.col[3], p.col[4]);
+    std::printf(" %10.3f %13.5e %13.5e %13.5e %13.5e %13.5e\n", p.e, p.col[0], p.col[1], p.col[2],
+                p.col[3], p.col[4]);
   }
   std::printf(" spectrum written to spect_out\n");
   return 0;

@@ -6,9 +6,9 @@
 namespace plt {
 
 struct Axis {
-  double lo = 0, hi = 1;         // the range the axis spans
-  std::vector<double> ticks;     // tick values within [lo, hi]
-  int decimals = 0;              // digits after the point in the labels
+  double lo = 0, hi = 1;      // the range the axis spans
+  std::vector<double> ticks;  // tick values within [lo, hi]
+  int decimals = 0;           // digits after the point in the labels
   std::string label(double v) const;
 };
 

@@ -123,7 +123,8 @@ void legend(Eps& e, const std::string& title) {
 }
 
 // A polyline through the finite points; a gap in the data breaks it.
-void curve(Eps& e, const Mapping& mp, const std::vector<double>& xs, const std::vector<double>& ys) {
+void curve(Eps& e, const Mapping& mp, const std::vector<double>& xs,
+           const std::vector<double>& ys) {
   std::vector<std::string> ws;
   std::size_t in_path = 0;
   for (std::size_t i = 0; i < xs.size(); ++i) {

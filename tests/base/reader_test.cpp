@@ -6,15 +6,15 @@
 
 #include <bit>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
-#include <iterator>
-#include <random>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 #include <variant>
 #include <vector>
@@ -42,7 +42,8 @@ bool same(const Item& a, const Item& b) {
   if (a.index() != b.index()) return false;
   if (const double* x = std::get_if<double>(&a)) {
     const double y = std::get<double>(b);
-    return (std::isnan(*x) && std::isnan(y)) || std::bit_cast<std::uint64_t>(*x) == std::bit_cast<std::uint64_t>(y);
+    return (std::isnan(*x) && std::isnan(y)) ||
+           std::bit_cast<std::uint64_t>(*x) == std::bit_cast<std::uint64_t>(y);
   }
   return a == b;
 }
@@ -72,7 +73,7 @@ Status read_items(rec::ListReader& r, std::vector<Item>& items) {
 
 struct Case {
   const char* record;
-  std::vector<Item> start;     // the items before the read (their kinds and lengths)
+  std::vector<Item> start;  // the items before the read (their kinds and lengths)
   Status status;
   std::vector<Item> expected;  // the items after the read
 };
@@ -212,13 +213,42 @@ TEST(ListRead, ReadListReportsTheFirstFailure) {
 // exponents by sign alone or d, words, very long numbers, a missing value).
 TEST(ListRead, SkippedRealEndsAsAReadOne) {
   const std::string many(45, '7');
-  const std::string records[] = {
-      "1.5 2",    "1.5,2",  " ,2",        "1.5, ,2",   "2*5 7",         "3* 8",       "2.5-3 4",
-      "1d3 4",    "abc 4",  "'x' 4",      "/ 4",       "1e 4",          "Inf 5",      "nan 6",
-      "1e999 2",  "-.5e-3;7", "",         "  ",        "5. 1",          ". 1",        "+ 1",
-      "1.2.3 4",  many + " 3", "0." + many + " 3", "1e1234 5", "12345678901234567890.5e-7 9",
-      "1,,2",     "1;2",    "1e+07\t2",  "-0 -0",     "1.25",          "1 2/",
-      "123\xfa" "9876543 1", "1234567890123\xff 1", "12345678.12345678e1 2"};
+  const std::string records[] = {"1.5 2",
+                                 "1.5,2",
+                                 " ,2",
+                                 "1.5, ,2",
+                                 "2*5 7",
+                                 "3* 8",
+                                 "2.5-3 4",
+                                 "1d3 4",
+                                 "abc 4",
+                                 "'x' 4",
+                                 "/ 4",
+                                 "1e 4",
+                                 "Inf 5",
+                                 "nan 6",
+                                 "1e999 2",
+                                 "-.5e-3;7",
+                                 "",
+                                 "  ",
+                                 "5. 1",
+                                 ". 1",
+                                 "+ 1",
+                                 "1.2.3 4",
+                                 many + " 3",
+                                 "0." + many + " 3",
+                                 "1e1234 5",
+                                 "12345678901234567890.5e-7 9",
+                                 "1,,2",
+                                 "1;2",
+                                 "1e+07\t2",
+                                 "-0 -0",
+                                 "1.25",
+                                 "1 2/",
+                                 "123\xfa"
+                                 "9876543 1",
+                                 "1234567890123\xff 1",
+                                 "12345678.12345678e1 2"};
   for (const std::string& text : records) {
     for (int skips = 1; skips <= 2; ++skips) {
       rec::ListReader passed(text), read(text);
@@ -291,13 +321,12 @@ TEST_F(ListReadFile, ReadAIntoAFixedField) {
 
 TEST_F(ListReadFile, UncheckedReadAtTheEndIsARunTimeError) {
   const std::string p = path("only\n");
-  EXPECT_EXIT(
-      voxa_test::as_program([&] {
-        auto f = rec::LineFile::open(p);
-        f->read_a(80);
-        f->read_a(80);
-      }),
-      ::testing::ExitedWithCode(2), "voxa_rec_.*end of file");
+  EXPECT_EXIT(voxa_test::as_program([&] {
+                auto f = rec::LineFile::open(p);
+                f->read_a(80);
+                f->read_a(80);
+              }),
+              ::testing::ExitedWithCode(2), "voxa_rec_.*end of file");
 }
 
 TEST_F(ListReadFile, MissingFileIsNotOpened) {
@@ -311,13 +340,18 @@ TEST(ReadI8, SignAndDigitsWithBlanksIgnored) {
     Status status;
     std::int32_t value;
   } const cases[] = {
-      {"      -4", Status::ok, -4},   {"-4", Status::ok, -4},
-      {"  1 2   ", Status::ok, 12},   {"        ", Status::ok, 0},
-      {"", Status::ok, 0},            {"12345678", Status::ok, 12345678},
+      {"      -4", Status::ok, -4},
+      {"-4", Status::ok, -4},
+      {"  1 2   ", Status::ok, 12},
+      {"        ", Status::ok, 0},
+      {"", Status::ok, 0},
+      {"12345678", Status::ok, 12345678},
       {"123456789", Status::ok, 12345678},  // only the first 8 columns
       {"    +7  xyz", Status::ok, 7},
-      {"  -4.0  ", Status::error, I0}, {"  -4e0  ", Status::error, I0},
-      {"  1.5   ", Status::error, I0}, {"       -", Status::error, I0},
+      {"  -4.0  ", Status::error, I0},
+      {"  -4e0  ", Status::error, I0},
+      {"  1.5   ", Status::error, I0},
+      {"       -", Status::error, I0},
       {"  abc   ", Status::error, I0},
   };
   for (const auto& c : cases) {

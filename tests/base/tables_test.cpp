@@ -142,8 +142,9 @@ TEST(RecordTables, EveryStatementAgreesWithFortran) {
     if (got != s.expected && ++bad <= kShow) {
       std::string items;
       for (const auto& i : s.item_lines) items += "\n    " + i;
-      ADD_FAILURE() << "literal " << s.literal << items << "\n  expected:\n" << s.expected
-                    << "  engine:\n" << got;
+      ADD_FAILURE() << "literal " << s.literal << items << "\n  expected:\n"
+                    << s.expected << "  engine:\n"
+                    << got;
     }
   }
   EXPECT_EQ(bad, 0) << "of " << all.size() << " statements";

@@ -168,13 +168,16 @@ TEST(RecordWriter, EmptyTextItemWithoutStorage) {
 TEST(RecordWriter, RealRecordAgreesWithTheWriter) {
   const double kInf = std::numeric_limits<double>::infinity();
   const std::vector<double> values = {
-      0.0,    -0.0,       712.3456, -0.0004999, 9.9995,  -9.99949999, 0.5e-300, 1.7e308,
-      1e22,   123456.789, 99999.9996, kInf,     -kInf,   std::nan(""), 0.30000000000000004,
+      0.0,         -0.0,     712.3456, -0.0004999,   9.9995,
+      -9.99949999, 0.5e-300, 1.7e308,  1e22,         123456.789,
+      99999.9996,  kInf,     -kInf,    std::nan(""), 0.30000000000000004,
       4.9e-324};
   const struct {
     const char* literal;
     std::size_t items;
-  } records[] = {{"(f10.3,1p,9e14.3)", 4}, {"(1p,2e12.4,0p,f8.2)", 3}, {"(3f6.1)", 2},
+  } records[] = {{"(f10.3,1p,9e14.3)", 4},
+                 {"(1p,2e12.4,0p,f8.2)", 3},
+                 {"(3f6.1)", 2},
                  {"(-2p,e10.3,f9.4)", 2}};
   for (const auto& r : records) {
     const rec::Format f(r.literal);
@@ -199,7 +202,7 @@ TEST(RecordWriter, QuickFieldsAgreeWithTheExactRoute) {
   const struct {
     bool e;
     int w, d, k;
-  } fields[] = {{true, 14, 3, 1}, {true, 12, 4, 1}, {true, 9, 1, 1},  {true, 24, 16, 1},
+  } fields[] = {{true, 14, 3, 1},  {true, 12, 4, 1}, {true, 9, 1, 1},  {true, 24, 16, 1},
                 {false, 10, 3, 0}, {false, 8, 4, 0}, {false, 6, 1, 0}, {false, 15, 6, 0},
                 {false, 4, 3, 0},  {false, 9, 2, 2}};
   const rec::Format& line = "(f10.3,1p,9e14.3)"_fmt;
@@ -229,7 +232,8 @@ TEST(RecordWriter, QuickFieldsAgreeWithTheExactRoute) {
     // a decimal tie of 1 to 5 decimals, and its neighbouring doubles
     const int dec = 1 + i % 5;
     const double tie = (std::floor(v * std::pow(10.0, dec)) + 0.5) / std::pow(10.0, dec);
-    for (double t : {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300)}) check(i % 3 ? t : -t);
+    for (double t : {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300)})
+      check(i % 3 ? t : -t);
     // a whole record of such values against the writer field by field
     const double items[] = {s * 1000, tie, -tie, v};
     std::string got;
@@ -251,35 +255,34 @@ TEST(RecordWriterDeath, RealRecordOfOtherFields) {
 }
 
 TEST(RecordWriterDeath, WritePastTheEndOfATextBuffer) {
-  EXPECT_EXIT(
-      voxa_test::as_program([&] {
-        rec::TextBuffer b(4);
-        rec::write(b, "(9a)"_fmt, "cp ", "xy");
-      }),
-      ::testing::ExitedWithCode(2), "internal buffer");
+  EXPECT_EXIT(voxa_test::as_program([&] {
+                rec::TextBuffer b(4);
+                rec::write(b, "(9a)"_fmt, "cp ", "xy");
+              }),
+              ::testing::ExitedWithCode(2), "internal buffer");
 }
 
 TEST(RecordWriterDeath, SecondRecordIntoATextBuffer) {
-  EXPECT_EXIT(
-      voxa_test::as_program([&] {
-        rec::TextBuffer b(80);
-        rec::write(b, "(a/a)"_fmt, "a", "b");
-      }),
-      ::testing::ExitedWithCode(2), "internal buffer");
+  EXPECT_EXIT(voxa_test::as_program([&] {
+                rec::TextBuffer b(80);
+                rec::write(b, "(a/a)"_fmt, "a", "b");
+              }),
+              ::testing::ExitedWithCode(2), "internal buffer");
 }
 
 TEST(RecordWriterDeath, ItemOfTheWrongKind) {
-  EXPECT_EXIT(
-      voxa_test::as_program([&] {
-        Capture c;
-        rec::write(c, "(i5)"_fmt, 1.5);
-      }),
-      ::testing::ExitedWithCode(2), "formatted write");
+  EXPECT_EXIT(voxa_test::as_program([&] {
+                Capture c;
+                rec::write(c, "(i5)"_fmt, 1.5);
+              }),
+              ::testing::ExitedWithCode(2), "formatted write");
 }
 
 TEST(RecordWriterDeath, MalformedLiteral) {
-  EXPECT_EXIT(voxa_test::as_program([] { rec::Format("(a,f10)"); }), ::testing::ExitedWithCode(2), "format literal");
-  EXPECT_EXIT(voxa_test::as_program([] { rec::Format("(a,i3"); }), ::testing::ExitedWithCode(2), "format literal");
+  EXPECT_EXIT(voxa_test::as_program([] { rec::Format("(a,f10)"); }), ::testing::ExitedWithCode(2),
+              "format literal");
+  EXPECT_EXIT(voxa_test::as_program([] { rec::Format("(a,i3"); }), ::testing::ExitedWithCode(2),
+              "format literal");
 }
 
 }  // namespace

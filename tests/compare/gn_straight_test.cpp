@@ -51,14 +51,13 @@ Spectr make_spectr(int nt, double e1, double de, int nmod, double width, double 
 // Runs fn in a child process in the test's directory; it must not fail.
 template <class Fn>
 void in_child(Fn fn) {
-  EXPECT_EXIT(
-      voxa_test::as_program([&] {
-        std::freopen("console.txt", "w", stdout);
-        fn();
-        voxa::rec::flush_all();
-        std::exit(0);
-      }),
-      ::testing::ExitedWithCode(0), "^$");
+  EXPECT_EXIT(voxa_test::as_program([&] {
+                std::freopen("console.txt", "w", stdout);
+                fn();
+                voxa::rec::flush_all();
+                std::exit(0);
+              }),
+              ::testing::ExitedWithCode(0), "^$");
 }
 
 class GnStraight : public WorkDir {};

@@ -15,13 +15,13 @@
 
 namespace {
 
-using voxa_test::Outcome;
-using voxa_test::own_error_lines;
-using voxa_test::Sandbox;
 using voxa_test::kConstantFit;
 using voxa_test::kFit;
 using voxa_test::kTemplate;
 using voxa_test::measured;
+using voxa_test::Outcome;
+using voxa_test::own_error_lines;
+using voxa_test::Sandbox;
 namespace fs = std::filesystem;
 
 std::string junk(std::size_t n, unsigned seed) {
@@ -60,10 +60,11 @@ std::string model_result(int n, const char* eol = "\n") {
 std::string graph(const char* eol = "\n", std::size_t pad = 0) {
   const std::string fill(pad, ' ');
   std::string s;
-  for (const char* l : {"%!PS-Adobe-3.0 EPSF-3.0", "%%Creator: fake", "%%BoundingBox: 0 0 100 100",
-                        "/gs { gsave } def /gr { grestore } def", "/m { moveto } def /sc { setrgbcolor } def",
-                        "/st { stroke } def", " gs", "0 0 m", "1 0 0 sc", "newpath 0 0 moveto 10 10 lineto",
-                        "closepath st", "gr", "showpage", "%%EOF"}) {
+  for (const char* l :
+       {"%!PS-Adobe-3.0 EPSF-3.0", "%%Creator: fake", "%%BoundingBox: 0 0 100 100",
+        "/gs { gsave } def /gr { grestore } def", "/m { moveto } def /sc { setrgbcolor } def",
+        "/st { stroke } def", " gs", "0 0 m", "1 0 0 sc", "newpath 0 0 moveto 10 10 lineto",
+        "closepath st", "gr", "showpage", "%%EOF"}) {
     s += l + fill;
     s += eol;
   }
@@ -82,23 +83,32 @@ struct Case {
   bool constant;  // the all-constant fit instead of the one with a free variable
   std::function<void(Sandbox&)> spoil;
   End end;
-  const char* stop_text;  // for End::finished and End::stop
-  const char* line;       // a line the run must have written to standard output
+  const char* stop_text;       // for End::finished and End::stop
+  const char* line;            // a line the run must have written to standard output
   bool needs_no_root = false;  // unreadable files: root reads them anyway
 };
 
 // Fake programs put before the stand-ins on PATH.
-void fake_model(Sandbox& s, const std::string& result_file, int good_runs = 0, const char* extra = "") {
+void fake_model(Sandbox& s, const std::string& result_file, int good_runs = 0,
+                const char* extra = "") {
   voxa_test::spit(s.bin() / "bad_result", result_file);
-  voxa_test::script(s.bin() / "kelvor",
-              "n=$(cat .model_runs 2>/dev/null || echo 0); n=$((n + 1)); echo $n > .model_runs\n"
-              "if [ $n -le " + std::to_string(good_runs) + " ]; then exec '" VOXA_STANDINS "/kelvor'; fi\n"
-              "cp '" + (s.bin() / "bad_result").string() + "' spect_out\n" + extra);
+  voxa_test::script(
+      s.bin() / "kelvor",
+      "n=$(cat .model_runs 2>/dev/null || echo 0); n=$((n + 1)); echo $n > .model_runs\n"
+      "if [ $n -le " +
+          std::to_string(good_runs) +
+          " ]; then exec '" VOXA_STANDINS
+          "/kelvor'; fi\n"
+          "cp '" +
+          (s.bin() / "bad_result").string() + "' spect_out\n" + extra);
 }
-void fake_model_script(Sandbox& s, const std::string& body) { voxa_test::script(s.bin() / "kelvor", body); }
+void fake_model_script(Sandbox& s, const std::string& body) {
+  voxa_test::script(s.bin() / "kelvor", body);
+}
 void fake_plotter(Sandbox& s, const std::string& sheet) {
   voxa_test::spit(s.bin() / "bad_graph", sheet);
-  voxa_test::script(s.bin() / "plt_kelvor", "cp '" + (s.bin() / "bad_graph").string() + "' graph.ps\n");
+  voxa_test::script(s.bin() / "plt_kelvor",
+                    "cp '" + (s.bin() / "bad_graph").string() + "' graph.ps\n");
 }
 void unreadable(const fs::path& p) { fs::permissions(p, fs::perms::none); }
 void put(Sandbox& s, const char* name, const std::string& text) { voxa_test::spit(s / name, text); }
@@ -127,101 +137,114 @@ std::vector<Case> cases() {
        [](Sandbox& s) {
          // the spectrum entry runs on in blanks far past column 80
          const std::string fit = kFit;
-         put(s, "input_voxa", k10000 + "\n" + fit.substr(0, 35) + std::string(10000, ' ') +
-                                  fit.substr(35) + "variable " + k10000 + "\n");
+         put(s, "input_voxa",
+             k10000 + "\n" + fit.substr(0, 35) + std::string(10000, ' ') + fit.substr(35) +
+                 "variable " + k10000 + "\n");
        },
        End::finished, "all done", "converged function value"},
       {"input_missing_spectrum_fields", false,
        [](Sandbox& s) { put(s, "input_voxa", "spectrum 2 0.0\n"); }, End::stop, "Error-file",
        "Error reading spectrum 2 0.0"},
       {"input_missing_model_name", false,
-       [](Sandbox& s) { put(s, "input_voxa", "spectrum 2  0.0  0.0  XASR  exp.dat\nmodel  1.0\n"); },
+       [](Sandbox& s) {
+         put(s, "input_voxa", "spectrum 2  0.0  0.0  XASR  exp.dat\nmodel  1.0\n");
+       },
        End::stop, "Error", "Error reading: model  1.0"},
       {"input_missing_variable_numbers", false,
        [](Sandbox& s) {
-         put(s, "input_voxa", "spectrum 2  0.0  0.0  XASR  exp.dat\nmodel  1.0  t.inp\nvariable W1   1.5\n"
-                              "constant E1   705.0\nconstant H1   1.0\n");
+         put(s, "input_voxa",
+             "spectrum 2  0.0  0.0  XASR  exp.dat\nmodel  1.0  t.inp\nvariable W1   1.5\n"
+             "constant E1   705.0\nconstant H1   1.0\n");
        },
        End::runtime_error, nullptr, nullptr},
       {"input_nan_start", false,
        [](Sandbox& s) {
-         put(s, "input_voxa", "spectrum 2  0.0  0.0  XASR  exp.dat\nmodel  1.0  t.inp\n"
-                              "variable W1   NaN  0.5  0.1  3.0  4.0\nconstant E1   705.0\nconstant H1   1.0\n");
+         put(s, "input_voxa",
+             "spectrum 2  0.0  0.0  XASR  exp.dat\nmodel  1.0  t.inp\n"
+             "variable W1   NaN  0.5  0.1  3.0  4.0\nconstant E1   705.0\nconstant H1   1.0\n");
        },
        End::stop, "Error", kNoResult},
       {"input_huge_start", false,
        [](Sandbox& s) {
-         put(s, "input_voxa", "spectrum 2  0.0  0.0  XASR  exp.dat\nmodel  1.0  t.inp\n"
-                              "variable W1   1e300  0.5  0.1  3.0  4.0\nconstant E1   705.0\nconstant H1   1.0\n");
+         put(s, "input_voxa",
+             "spectrum 2  0.0  0.0  XASR  exp.dat\nmodel  1.0  t.inp\n"
+             "variable W1   1e300  0.5  0.1  3.0  4.0\nconstant E1   705.0\nconstant H1   1.0\n");
        },
        End::finished, "all done", "Warning p_initial > pmax"},
       {"input_huge_width", false,
        [](Sandbox& s) {
-         put(s, "input_voxa", "spectrum 2  1e300  0.0  XASR  exp.dat\nmodel  1.0  t.inp\n"
-                              "variable W1   1.5  0.5  0.1  3.0  4.0\nconstant E1   705.0\nconstant H1   1.0\n");
+         put(s, "input_voxa",
+             "spectrum 2  1e300  0.0  XASR  exp.dat\nmodel  1.0  t.inp\n"
+             "variable W1   1.5  0.5  0.1  3.0  4.0\nconstant E1   705.0\nconstant H1   1.0\n");
        },
        End::runtime_error, nullptr, nullptr},
-      {"input_crlf", false, [](Sandbox& s) { put(s, "input_voxa", crlf(kFit)); }, End::finished, "all done",
-       "converged function value"},
-      {"input_directory", false, [](Sandbox& s) { dir(s, "input_voxa"); }, End::runtime_error, nullptr,
-       nullptr},
-      {"input_unreadable", false, [](Sandbox& s) { unreadable(s / "input_voxa"); }, End::runtime_error,
-       nullptr, nullptr, true},
+      {"input_crlf", false, [](Sandbox& s) { put(s, "input_voxa", crlf(kFit)); }, End::finished,
+       "all done", "converged function value"},
+      {"input_directory", false, [](Sandbox& s) { dir(s, "input_voxa"); }, End::runtime_error,
+       nullptr, nullptr},
+      {"input_unreadable", false, [](Sandbox& s) { unreadable(s / "input_voxa"); },
+       End::runtime_error, nullptr, nullptr, true},
 
       // ---- the measured spectrum
-      {"measured_empty", false, [](Sandbox& s) { put(s, "exp.dat", ""); }, End::runtime_error, nullptr,
-       nullptr},
+      {"measured_empty", false, [](Sandbox& s) { put(s, "exp.dat", ""); }, End::runtime_error,
+       nullptr, nullptr},
       {"measured_junk", false, [](Sandbox& s) { put(s, "exp.dat", junk(3000, 3)); }, End::stop,
        "read ERROR", "ck_line1 "},
       {"measured_long_lines", false,
        [](Sandbox& s) {
          std::string t;
-         for (int k = 0; k < 41; ++k) t += std::to_string(695.0 + 0.5 * k) + " " + k10000 + " 1.0\n";
+         for (int k = 0; k < 41; ++k)
+           t += std::to_string(695.0 + 0.5 * k) + " " + k10000 + " 1.0\n";
          put(s, "exp.dat", t);
        },
        End::stop, "Error", "Error: reading  2 data columns"},
       {"measured_long_blank_gap", false,
        [](Sandbox& s) {
          std::string t;
-         for (int k = 0; k < 41; ++k) t += std::to_string(695.0 + 0.5 * k) + std::string(10000, ' ') + "1.0\n";
+         for (int k = 0; k < 41; ++k)
+           t += std::to_string(695.0 + 0.5 * k) + std::string(10000, ' ') + "1.0\n";
          put(s, "exp.dat", t);
        },
        End::stop, "Error", "Error: reading  2 data columns"},
-      {"measured_missing_column", false, [](Sandbox& s) { put(s, "exp.dat", "695.0\n695.5\n696.0\n"); },
-       End::stop, "Error", "Error: reading  2 data columns"},
-      {"measured_one_point", false, [](Sandbox& s) { put(s, "exp.dat", "695.0 1.0\n"); }, End::silent_stop,
-       nullptr, " Error init_spectr           1 exp.dat"},
-      {"measured_nan_energy", false, [](Sandbox& s) { put(s, "exp.dat", "695.0 1\nNaN 1\n696.0 1\n"); },
-       End::silent_stop, nullptr, "Error, non-equidistant mesh"},
+      {"measured_missing_column", false,
+       [](Sandbox& s) { put(s, "exp.dat", "695.0\n695.5\n696.0\n"); }, End::stop, "Error",
+       "Error: reading  2 data columns"},
+      {"measured_one_point", false, [](Sandbox& s) { put(s, "exp.dat", "695.0 1.0\n"); },
+       End::silent_stop, nullptr, " Error init_spectr           1 exp.dat"},
+      {"measured_nan_energy", false,
+       [](Sandbox& s) { put(s, "exp.dat", "695.0 1\nNaN 1\n696.0 1\n"); }, End::silent_stop,
+       nullptr, "Error, non-equidistant mesh"},
       // a sum of squares that is not a number, or overflows, would make every
       // misfit NaN and the minimiser run to its iteration limit
       {"measured_nan_intensity", false,
-       [](Sandbox& s) { put(s, "exp.dat", "695.0 1\n695.5 NaN\n696.0 1\n"); }, End::silent_stop, nullptr,
-       "Error RMS not finite for this exp spectrum"},
-      {"measured_huge", false, [](Sandbox& s) { put(s, "exp.dat", "695.0 1e308\n695.5 1e308\n696.0 -1e308\n"); },
+       [](Sandbox& s) { put(s, "exp.dat", "695.0 1\n695.5 NaN\n696.0 1\n"); }, End::silent_stop,
+       nullptr, "Error RMS not finite for this exp spectrum"},
+      {"measured_huge", false,
+       [](Sandbox& s) { put(s, "exp.dat", "695.0 1e308\n695.5 1e308\n696.0 -1e308\n"); },
        End::silent_stop, nullptr, "Error RMS not finite for this exp spectrum"},
       // the model learns its mesh size from a field of seven digits
       {"measured_model_mesh_too_large", false,
-       [](Sandbox& s) { put(s, "input_voxa", std::string(kFit).replace(12, 3, "100000.0")); }, End::stop,
-       "Error", "Error model mesh of 2000043 points, more than 999999, for exp.dat"},
+       [](Sandbox& s) { put(s, "input_voxa", std::string(kFit).replace(12, 3, "100000.0")); },
+       End::stop, "Error", "Error model mesh of 2000043 points, more than 999999, for exp.dat"},
       {"measured_zero", false, [](Sandbox& s) { put(s, "exp.dat", "695.0 0\n695.5 0\n696.0 0\n"); },
        End::silent_stop, nullptr, "Error RMS=0 for this exp spectrum"},
-      {"measured_crlf", false, [](Sandbox& s) { put(s, "exp.dat", measured("\r\n")); }, End::finished, "all done",
-       "converged function value"},
+      {"measured_crlf", false, [](Sandbox& s) { put(s, "exp.dat", measured("\r\n")); },
+       End::finished, "all done", "converged function value"},
       {"measured_directory", false, [](Sandbox& s) { dir(s, "exp.dat"); }, End::stop, "Error-file",
        "Error missing file exp.dat"},
-      {"measured_unreadable", false, [](Sandbox& s) { unreadable(s / "exp.dat"); }, End::stop, "Error-file",
-       "Error missing file exp.dat", true},
+      {"measured_unreadable", false, [](Sandbox& s) { unreadable(s / "exp.dat"); }, End::stop,
+       "Error-file", "Error missing file exp.dat", true},
 
       // ---- the model template
       // the model program computes an empty spectrum from an input without features
       {"template_empty", false, [](Sandbox& s) { put(s, "t.inp", ""); }, End::silent_stop, nullptr,
        "Error RMS=0 for this spectrum "},
-      {"template_junk", false, [](Sandbox& s) { put(s, "t.inp", std::string("$") + junk(3000, 4)); }, End::stop, "error",
+      {"template_junk", false,
+       [](Sandbox& s) { put(s, "t.inp", std::string("$") + junk(3000, 4)); }, End::stop, "error",
        "Error varsymbol not found: "},
       {"template_long_lines", false,
-       [](Sandbox& s) { put(s, "t.inp", "#" + k10000 + "\npeak $E1  $H1  $W1  " + k10000 + "\n"); }, End::finished,
-       "all done", "converged function value"},
+       [](Sandbox& s) { put(s, "t.inp", "#" + k10000 + "\npeak $E1  $H1  $W1  " + k10000 + "\n"); },
+       End::finished, "all done", "converged function value"},
       {"template_line_too_long_after_substitution", false,
        [](Sandbox& s) {
          std::string l;
@@ -229,35 +252,39 @@ std::vector<Case> cases() {
          put(s, "t.inp", l + "\n");
        },
        End::runtime_error, nullptr, nullptr},
-      {"template_missing_field", false, [](Sandbox& s) { put(s, "t.inp", "peak $E1  $H1 \n"); }, End::stop,
-       "Error", kNoResult},
-      {"template_undefined_symbol", false, [](Sandbox& s) { put(s, "t.inp", "peak $E1  $H1  $W1 $ZZZZ\n"); },
-       End::stop, "error", "Error varsymbol not found: "},
+      {"template_missing_field", false, [](Sandbox& s) { put(s, "t.inp", "peak $E1  $H1 \n"); },
+       End::stop, "Error", kNoResult},
+      {"template_undefined_symbol", false,
+       [](Sandbox& s) { put(s, "t.inp", "peak $E1  $H1  $W1 $ZZZZ\n"); }, End::stop, "error",
+       "Error varsymbol not found: "},
       {"template_huge_constant", true,
        [](Sandbox& s) {
          put(s, "input_voxa", std::string(kConstantFit) + "constant HUGE 1e300\n");
          put(s, "t.inp", "peak $E1  $H1  $W1 \nscale $HUGE\n");
        },
        End::stop, "Error", kNoResult},
-      {"template_crlf", false, [](Sandbox& s) { put(s, "t.inp", crlf(kTemplate)); }, End::finished, "all done",
-       "converged function value"},
+      {"template_crlf", false, [](Sandbox& s) { put(s, "t.inp", crlf(kTemplate)); }, End::finished,
+       "all done", "converged function value"},
       {"template_directory", false, [](Sandbox& s) { dir(s, "t.inp"); }, End::stop, "Error-file",
        "Error missing model file t.inp"},
-      {"template_unreadable", false, [](Sandbox& s) { unreadable(s / "t.inp"); }, End::stop, "Error-file",
-       "Error missing model file t.inp", true},
+      {"template_unreadable", false, [](Sandbox& s) { unreadable(s / "t.inp"); }, End::stop,
+       "Error-file", "Error missing model file t.inp", true},
 
       // ---- the model result "mspect", through a fake model program
-      {"result_empty", false, [](Sandbox& s) { fake_model(s, ""); }, End::stop, "Error", kBadResult},
-      {"result_junk", false, [](Sandbox& s) { fake_model(s, junk(3000, 5)); }, End::stop, "Error", kBadResult},
+      {"result_empty", false, [](Sandbox& s) { fake_model(s, ""); }, End::stop, "Error",
+       kBadResult},
+      {"result_junk", false, [](Sandbox& s) { fake_model(s, junk(3000, 5)); }, End::stop, "Error",
+       kBadResult},
       {"result_long_lines", false,
        [](Sandbox& s) {
          std::string t;
-         for (const std::string& l : voxa_test::lines_of(model_result(41))) t += l + std::string(10000, ' ') + "\n";
+         for (const std::string& l : voxa_test::lines_of(model_result(41)))
+           t += l + std::string(10000, ' ') + "\n";
          fake_model(s, t);
        },
        End::finished, "all done", "converged function value"},
-      {"result_short", false, [](Sandbox& s) { fake_model(s, model_result(40)); }, End::stop, "Error",
-       kBadResult},
+      {"result_short", false, [](Sandbox& s) { fake_model(s, model_result(40)); }, End::stop,
+       "Error", kBadResult},
       {"result_missing_column", true,
        [](Sandbox& s) {
          put(s, "input_voxa", std::string(kConstantFit).replace(22, 4, "XASS"));
@@ -291,10 +318,10 @@ std::vector<Case> cases() {
          fake_model(s, t);
        },
        End::silent_stop, nullptr, "Error RMS=0 for this spectrum "},
-      {"result_crlf", false, [](Sandbox& s) { fake_model(s, model_result(41, "\r\n")); }, End::finished, "all done",
-       "converged function value"},
-      {"result_none", false, [](Sandbox& s) { fake_model_script(s, "exit 0\n"); }, End::stop, "Error",
-       kNoResult},
+      {"result_crlf", false, [](Sandbox& s) { fake_model(s, model_result(41, "\r\n")); },
+       End::finished, "all done", "converged function value"},
+      {"result_none", false, [](Sandbox& s) { fake_model_script(s, "exit 0\n"); }, End::stop,
+       "Error", kNoResult},
       // a model program that leaves no result, in a folder where an earlier
       // run left one: that result is never read in its place
       {"result_none_over_an_earlier_one", false,
@@ -304,23 +331,30 @@ std::vector<Case> cases() {
        },
        End::stop, "Error", kNoResult},
       {"result_none_after_good_runs", false,
-       [](Sandbox& s) { fake_model_script(s, std::string("n=$(cat .model_runs 2>/dev/null || echo 0); echo $((n + 1)) > .model_runs\n"
-                                             "[ $n -lt 2 ] && exec '") + VOXA_STANDINS + "/kelvor'\nexit 0\n"); },
+       [](Sandbox& s) {
+         fake_model_script(
+             s, std::string(
+                    "n=$(cat .model_runs 2>/dev/null || echo 0); echo $((n + 1)) > .model_runs\n"
+                    "[ $n -lt 2 ] && exec '") +
+                    VOXA_STANDINS + "/kelvor'\nexit 0\n");
+       },
        End::stop, "Error", kNoResult},
-      {"result_directory", false, [](Sandbox& s) { fake_model_script(s, "mkdir -p spect_out\n"); }, End::stop,
+      {"result_directory", false, [](Sandbox& s) { fake_model_script(s, "mkdir -p spect_out\n"); },
+       End::stop, "Error", kNoResult},
+      {"result_copy_is_directory", false,
+       [](Sandbox& s) { fake_model(s, model_result(41), 0, "mkdir -p mspect\n"); }, End::stop,
        "Error", kNoResult},
-      {"result_copy_is_directory", false, [](Sandbox& s) { fake_model(s, model_result(41), 0, "mkdir -p mspect\n"); },
-       End::stop, "Error", kNoResult},
-      {"result_unreadable", false, [](Sandbox& s) { fake_model(s, model_result(41), 0, "chmod 000 spect_out\n"); },
-       End::stop, "Error", kNoResult, true},
+      {"result_unreadable", false,
+       [](Sandbox& s) { fake_model(s, model_result(41), 0, "chmod 000 spect_out\n"); }, End::stop,
+       "Error", kNoResult, true},
 
       // ---- the plotter's "graph.ps", through a fake plotting tool
-      {"graph_empty", true, [](Sandbox& s) { fake_plotter(s, ""); }, End::finished, "all constant case done",
-       kNoSheet},
+      {"graph_empty", true, [](Sandbox& s) { fake_plotter(s, ""); }, End::finished,
+       "all constant case done", kNoSheet},
       {"graph_junk", true, [](Sandbox& s) { fake_plotter(s, junk(3000, 6)); }, End::finished,
        "all constant case done", kNoSheet},
-      {"graph_long_lines", true, [](Sandbox& s) { fake_plotter(s, graph("\n", 10000)); }, End::finished,
-       "all constant case done", "mv gtmp.ps graph.ps ; gv graph.ps &"},
+      {"graph_long_lines", true, [](Sandbox& s) { fake_plotter(s, graph("\n", 10000)); },
+       End::finished, "all constant case done", "mv gtmp.ps graph.ps ; gv graph.ps &"},
       {"graph_no_body_end", true,
        [](Sandbox& s) {
          std::string g = graph();
@@ -330,7 +364,8 @@ std::vector<Case> cases() {
        End::finished, "all constant case done", kNoSheet},
       {"graph_crlf", true, [](Sandbox& s) { fake_plotter(s, graph("\r\n")); }, End::finished,
        "all constant case done", "mv gtmp.ps graph.ps ; gv graph.ps &"},
-      {"graph_none", true, [](Sandbox& s) { voxa_test::script(s.bin() / "plt_kelvor", "exit 0\n"); }, End::finished,
+      {"graph_none", true,
+       [](Sandbox& s) { voxa_test::script(s.bin() / "plt_kelvor", "exit 0\n"); }, End::finished,
        "all constant case done", kNoSheet},
       {"graph_directory", true,
        [](Sandbox& s) {
@@ -340,12 +375,14 @@ std::vector<Case> cases() {
        End::finished, "all constant case done", kNoSheet},
       {"graph_unreadable", true,
        [](Sandbox& s) {
-         voxa_test::script(s.bin() / "plt_kelvor", "'" VOXA_STANDINS "/plt_kelvor' \"$@\"; chmod 000 graph.ps\n");
+         voxa_test::script(s.bin() / "plt_kelvor",
+                           "'" VOXA_STANDINS "/plt_kelvor' \"$@\"; chmod 000 graph.ps\n");
        },
        End::finished, "all constant case done", kNoSheet, true},
 
       // ---- the best-result log cannot be written
-      {"log_directory", false, [](Sandbox& s) { dir(s, "inp_lo"); }, End::runtime_error, nullptr, nullptr},
+      {"log_directory", false, [](Sandbox& s) { dir(s, "inp_lo"); }, End::runtime_error, nullptr,
+       nullptr},
   };
 }
 
@@ -401,7 +438,9 @@ TEST_P(BadInput, EndsWithItsMessageNeverACrash) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                           return std::string(i.param.name);
+                         });
 
 // A complete best-result log: the heading line, one line per entry of the
 // combined list, the empty line, the two-line value table and the two-line

@@ -18,17 +18,17 @@ using voxa_test::Sandbox;
 // A valid description over the demo's measured files and templates; the
 // line numbers below refer to it.
 const std::vector<std::string> kBase = {
-    "spectrum 2  0.0  3.0  XASS  l3_xas.dat",                // 1
-    "model  0.3  l3_edge.tmpl",                              // 2
-    "model  0.6  l3_lines.tmpl",                             // 3
-    "spectrum 2  0.3  0.0  XMCD  l3_xmcd.dat",               // 4
-    "model  1.0  l3_lines.tmpl",                             // 5
-    "variable SHFT  -4     -1.00  -1.50   1.00   1.50",      // 6
-    "variable WID    1.00   0.50   0.30   2.50   3.00",      // 7
-    "constant EL3   707.50  0.0  0.0  0.0  0.0",             // 8
-    "variable DIC    0.60   0.00  -0.20   1.00   1.20",      // 9
-    "variable RAT    0.80   0.20   0.10   1.20   1.50",      // 10
-    "constant DL2    0.25  0.0  0.0  0.0  0.0",              // 11
+    "spectrum 2  0.0  3.0  XASS  l3_xas.dat",            // 1
+    "model  0.3  l3_edge.tmpl",                          // 2
+    "model  0.6  l3_lines.tmpl",                         // 3
+    "spectrum 2  0.3  0.0  XMCD  l3_xmcd.dat",           // 4
+    "model  1.0  l3_lines.tmpl",                         // 5
+    "variable SHFT  -4     -1.00  -1.50   1.00   1.50",  // 6
+    "variable WID    1.00   0.50   0.30   2.50   3.00",  // 7
+    "constant EL3   707.50  0.0  0.0  0.0  0.0",         // 8
+    "variable DIC    0.60   0.00  -0.20   1.00   1.20",  // 9
+    "variable RAT    0.80   0.20   0.10   1.20   1.50",  // 10
+    "constant DL2    0.25  0.0  0.0  0.0  0.0",          // 11
 };
 
 struct Fit {
@@ -59,8 +59,8 @@ void write_description(const Fit& fit) {
 std::vector<std::string> places(const std::string& out) {
   std::vector<std::string> v;
   for (const std::string& l : voxa_test::lines_of(out)) {
-    const std::size_t k = l.find(": error: ") != std::string::npos ? l.find(": error: ")
-                                                                     : l.find(": warning: ");
+    const std::size_t k =
+        l.find(": error: ") != std::string::npos ? l.find(": error: ") : l.find(": warning: ");
     if (k == std::string::npos) continue;
     v.push_back(l.substr(0, l.find(':', k + 2)));
   }
@@ -184,7 +184,9 @@ TEST_P(CheckFinds, EachSlipOnItsLineAndNothingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Slips, CheckFinds, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                           return std::string(i.param.name);
+                         });
 
 TEST(Check, ExamplesAndTheBaseHaveNoFinding) {
   for (const char* example : {"demo", "constant"}) {
@@ -220,8 +222,9 @@ TEST(Check, SeveralFindingsAreCountedInTheSummary) {
   write_description(fit);
   const Outcome o = voxa_test::run_with_args(s.work(), {"--check"});
   EXPECT_EQ(o.exit_status, 1);
-  EXPECT_EQ(places(o.out), (std::vector<std::string>{"input_voxa:4: warning", "input_voxa:8: warning",
-                                                     "input_voxa:12: error"}));
+  EXPECT_EQ(places(o.out),
+            (std::vector<std::string>{"input_voxa:4: warning", "input_voxa:8: warning",
+                                      "input_voxa:12: error"}));
   EXPECT_EQ(voxa_test::lines_of(o.out).back(), "voxa --check: 1 error, 2 warnings");
 }
 

@@ -44,7 +44,8 @@ FitRun run_demo() {
   fs::create_directories(r.dir);
   for (const char* f : {"input_voxa", "l3_lines.tmpl", "l3_edge.tmpl", "l3_xas.dat", "l3_xmcd.dat"})
     fs::copy_file(kDemo / f, r.dir / f);
-  r.status = run_program(r.dir, "", r.dir / "stdout.txt", r.dir / "stderr.txt", {}, 600).exit_status;
+  r.status =
+      run_program(r.dir, "", r.dir / "stdout.txt", r.dir / "stderr.txt", {}, 600).exit_status;
   return r;
 }
 
@@ -120,7 +121,8 @@ void expect_simplex_starts_at_best_grid_point(const FitRun& r) {
   while (v < ls.size() && ls[v].rfind("afun=  1", 0) != 0) ++v;
   ASSERT_LT(v + 1, ls.size());
   const std::string vertex = ls[v + 1];
-  EXPECT_EQ(std::stod(vertex.substr(0, 10)), std::stod(best.substr(5, 10))) << vertex << "\n" << best;
+  EXPECT_EQ(std::stod(vertex.substr(0, 10)), std::stod(best.substr(5, 10))) << vertex << "\n"
+                                                                            << best;
   EXPECT_EQ(vertex.substr(10), best.substr(15)) << vertex << "\n" << best;
 }
 

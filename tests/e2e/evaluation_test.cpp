@@ -76,9 +76,8 @@ TEST_F(EndToEnd, AllConstantExample) {
   EXPECT_TRUE(fs::exists("graph.ps"));
   EXPECT_EQ(slurp("inp_lo"), slurp(kData / "constant_inp_lo.txt"));
   EXPECT_EQ(slurp("kelvor_runs"), "run\n");
-  EXPECT_EQ(kept_results(),
-            (std::set<std::string>{"t_1111fe_l3.tmpl", "s_1111fe_l3.tmpl", "u_1111fe_l3.tmpl",
-                                   "p101", "p102"}));
+  EXPECT_EQ(kept_results(), (std::set<std::string>{"t_1111fe_l3.tmpl", "s_1111fe_l3.tmpl",
+                                                   "u_1111fe_l3.tmpl", "p101", "p102"}));
   EXPECT_EQ(slurp("p102"), slurp("pspect"));
   EXPECT_FALSE(fs::exists("gn_trace"));  // no gap background, no trace line
 }

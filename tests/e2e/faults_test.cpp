@@ -52,10 +52,12 @@ Sandbox small_fit(const std::string& name, const char* fit = voxa_test::kFit) {
 // A model program that does `first` before it runs the stand-in, on its
 // `nth` run only (counting from 1), or on every run for nth 0.
 void model_doing(Sandbox& s, const std::string& first, int nth = 0) {
-  voxa_test::script(s.bin() / "kelvor",
-              "n=$(cat .model_runs 2>/dev/null || echo 0); n=$((n + 1)); echo $n > .model_runs\n"
-              "if [ " + std::to_string(nth) + " -eq 0 ] || [ $n -eq " + std::to_string(nth) + " ]; then\n" +
-              first + "fi\nexec '" VOXA_STANDINS "/kelvor'\n");
+  voxa_test::script(
+      s.bin() / "kelvor",
+      "n=$(cat .model_runs 2>/dev/null || echo 0); n=$((n + 1)); echo $n > .model_runs\n"
+      "if [ " +
+          std::to_string(nth) + " -eq 0 ] || [ $n -eq " + std::to_string(nth) + " ]; then\n" +
+          first + "fi\nexec '" VOXA_STANDINS "/kelvor'\n");
 }
 
 // nohup: a hangup that voxa was started to ignore reaches neither voxa nor
@@ -159,7 +161,8 @@ TEST(Names, LeadingDashIsNoOption) {
   listing.append(112, ' ');
   listing += "\n# one line\npeak $E1  $H1  $W1 \n";
   EXPECT_NE(o.out.find(listing), std::string::npos) << describe(o);
-  EXPECT_TRUE(has_line(o.out, "cp log_kelvor u_1111-n" + std::string(120 - 22, ' '))) << describe(o);
+  EXPECT_TRUE(has_line(o.out, "cp log_kelvor u_1111-n" + std::string(120 - 22, ' ')))
+      << describe(o);
 }
 
 // A template name that needs more quoting than a command line holds ends
@@ -184,7 +187,7 @@ constexpr bool kAddressLimitWorks = true;
 #endif
 
 void limit_memory() {
-  const struct rlimit lim {256u << 20, 256u << 20};
+  const struct rlimit lim { 256u << 20, 256u << 20 };
   ::setrlimit(RLIMIT_AS, &lim);
 }
 
@@ -192,7 +195,8 @@ void limit_memory() {
 // naming it (the output so far kept), and a model result far longer than
 // its mesh is read only as far as the mesh goes.
 TEST(Memory, LimitedMemoryEndsClearlyAndLongResultsCostNothing) {
-  if (!kAddressLimitWorks) GTEST_SKIP() << "address space limits do not work under AddressSanitizer";
+  if (!kAddressLimitWorks)
+    GTEST_SKIP() << "address space limits do not work under AddressSanitizer";
   {
     Sandbox s = small_fit("memory_endless_measured");
     // half a gigabyte of one line without end (a device is refused outright)
@@ -208,7 +212,8 @@ TEST(Memory, LimitedMemoryEndsClearlyAndLongResultsCostNothing) {
   {
     Sandbox s = small_fit("memory_long_result", voxa_test::kConstantFit);
     // a hole of 1 GiB after the result: no disk space, but as long to read
-    model_doing(s, "'" VOXA_STANDINS "/kelvor'\nfor f in spect*; do truncate -s +1G \"$f\"; done\nexit 0\n");
+    model_doing(s, "'" VOXA_STANDINS
+                   "/kelvor'\nfor f in spect*; do truncate -s +1G \"$f\"; done\nexit 0\n");
     const Outcome o = s.run(60, nullptr, {}, limit_memory);
     EXPECT_EQ(o.signal, 0) << describe(o);
     EXPECT_EQ(own_error_lines(o.err), std::vector<std::string>{"STOP all constant case done"})

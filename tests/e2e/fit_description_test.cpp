@@ -18,17 +18,15 @@ using voxa::vd;
 TEST_F(Parse0, CompleteExampleConsoleOutput) {
   write_example();
   const std::string expected =
-      kBanner + "ck_ndimv    2    1    3\n" +
-      pad("spectrum 2  0.35  1.0  XMCD  exp_mcd.dat", 80) + "\n" + reading("exp_mcd.dat", "XMCD") +
-      "  700.000  700.250    0.250    2  " + pad("exp_mcd.dat", 80) + "\n" +
-      "  mskip = 2 for XMCD    \n" +
+      kBanner + "ck_ndimv    2    1    3\n" + pad("spectrum 2  0.35  1.0  XMCD  exp_mcd.dat", 80) +
+      "\n" + reading("exp_mcd.dat", "XMCD") + "  700.000  700.250    0.250    2  " +
+      pad("exp_mcd.dat", 80) + "\n" + "  mskip = 2 for XMCD    \n" +
       "  RMS  2.5000E+00  multiplier  4.0000E-01  " + pad("exp_mcd.dat", 80) + "\n" +
       pad("model  1.0  tmpl_a.inp", 70) + "\n" + pad("model  0.5  tmpl_b.inp", 70) + "\n\n" +
       pad("spectrum 2  0.35  0.0  XMLD  exp_mld.dat", 80) + "\n" + reading("exp_mld.dat", "XMLD") +
       "  710.000  711.500    0.500    4  " + pad("exp_mld.dat", 80) + "\n" +
-      "  mskip = 2 for XMLD    \n" +
-      "  RMS  1.4142E+00  multiplier  7.0711E-01  " + pad("exp_mld.dat", 80) + "\n" +
-      pad("model  1.0  tmpl_c.inp", 70) + "\n\n" +
+      "  mskip = 2 for XMLD    \n" + "  RMS  1.4142E+00  multiplier  7.0711E-01  " +
+      pad("exp_mld.dat", 80) + "\n" + pad("model  1.0  tmpl_c.inp", 70) + "\n\n" +
       " tmpl_a.inp                uses   2 variables and   1 constants\n"
       " tmpl_b.inp                uses   1 variables\n"
       " tmpl_c.inp                uses   2 variables\n"
@@ -42,7 +40,8 @@ TEST_F(Parse0, CompleteExampleConsoleOutput) {
   EXPECT_OUTPUT_BEGINS(r, expected);
   // "nspect" holds the spectrum loaded last.
   EXPECT_EQ(read("nspect"),
-            "  710.000  7.0711E-01\n  710.500  7.0711E-01\n  711.000  7.0711E-01\n  711.500  7.0711E-01\n");
+            "  710.000  7.0711E-01\n  710.500  7.0711E-01\n  711.000  7.0711E-01\n  711.500  "
+            "7.0711E-01\n");
 }
 
 TEST_F(Parse0, EmptyFileHasNothingToRead) {
@@ -97,13 +96,12 @@ TEST_F(Parse0, OnlyTheFirstCharactersDecideTheKindOfALine) {
         "spectrum 2 0 0 XAS a.dat\n"
         "model 1 t.inp\n");
   const Outcome r = run();
-  EXPECT_OUTPUT_BEGINS(r, kBanner + "ck_ndimv    0    0    0\n" +
-                              pad("spectrum 2 0 0 XAS a.dat", 80) + "\n" + reading("a.dat", "XAS") +
-                              "    1.000    2.000    1.000    2  " + pad("a.dat", 80) + "\n" +
-                              "  mskip = 0 for XAS     \n" +
-                              "  RMS  1.4142E+00  multiplier  7.0711E-01  " + pad("a.dat", 80) +
-                              "\n" + pad("model 1 t.inp", 70) + "\n\n" +
-                              " " + pad("t.inp", 25) + " uses   0 variables\n\n");
+  EXPECT_OUTPUT_BEGINS(
+      r, kBanner + "ck_ndimv    0    0    0\n" + pad("spectrum 2 0 0 XAS a.dat", 80) + "\n" +
+             reading("a.dat", "XAS") + "    1.000    2.000    1.000    2  " + pad("a.dat", 80) +
+             "\n" + "  mskip = 0 for XAS     \n" + "  RMS  1.4142E+00  multiplier  7.0711E-01  " +
+             pad("a.dat", 80) + "\n" + pad("model 1 t.inp", 70) + "\n\n" + " " + pad("t.inp", 25) +
+             " uses   0 variables\n\n");
 }
 
 TEST_F(Parse0, SpectrumsIsASpectrumEntryWhoseFieldsCannotBeRead) {

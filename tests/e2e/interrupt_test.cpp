@@ -25,12 +25,16 @@ pid_t read_pid(const fs::path& p) {
 // The model program: the stand-in for the first `good_runs` runs, then one
 // that records its process ids and sleeps.
 void sleeping_model(Sandbox& s, int good_runs) {
-  voxa_test::script(s.bin() / "kelvor",
-              "n=$(cat .model_runs 2>/dev/null || echo 0); n=$((n + 1)); echo $n > .model_runs\n"
-              "if [ $n -le " + std::to_string(good_runs) + " ]; then exec '" VOXA_STANDINS "/kelvor'; fi\n"
-              "echo $$ > model.pid\n"
-              "sh -c 'echo $$ > sleep.pid.tmp; mv sleep.pid.tmp sleep.pid; exec sleep 60'\n"
-              "echo finished > model.finished\n");
+  voxa_test::script(
+      s.bin() / "kelvor",
+      "n=$(cat .model_runs 2>/dev/null || echo 0); n=$((n + 1)); echo $n > .model_runs\n"
+      "if [ $n -le " +
+          std::to_string(good_runs) +
+          " ]; then exec '" VOXA_STANDINS
+          "/kelvor'; fi\n"
+          "echo $$ > model.pid\n"
+          "sh -c 'echo $$ > sleep.pid.tmp; mv sleep.pid.tmp sleep.pid; exec sleep 60'\n"
+          "echo finished > model.finished\n");
 }
 
 class InterruptDuringModel : public ::testing::TestWithParam<int> {};
@@ -70,7 +74,8 @@ TEST_P(InterruptDuringModel, StopsAtOnceAndKeepsTheBestResult) {
 
     // the sleeping model program and its shell are gone, and never finished
     const pid_t model = read_pid(s / "model.pid"), sleeper = read_pid(s / "sleep.pid");
-    for (int i = 0; i < 300 && (voxa_test::process_alive(model) || voxa_test::process_alive(sleeper)); ++i) {
+    for (int i = 0;
+         i < 300 && (voxa_test::process_alive(model) || voxa_test::process_alive(sleeper)); ++i) {
       ::usleep(10'000);
     }
     EXPECT_FALSE(voxa_test::process_alive(model));
@@ -92,10 +97,10 @@ TEST(InterruptModel, IgnoringTheSignalsDoesNotOutliveVoxa) {
   voxa_test::spit(s / "exp.dat", voxa_test::measured());
   voxa_test::spit(s / "t.inp", voxa_test::kTemplate);
   voxa_test::script(s.bin() / "kelvor",
-              "trap '' INT TERM HUP\n"
-              "echo $$ > model.pid\n"
-              "sh -c 'echo $$ > sleep.pid.tmp; mv sleep.pid.tmp sleep.pid; exec sleep 60'\n"
-              "echo finished > model.finished\n");
+                    "trap '' INT TERM HUP\n"
+                    "echo $$ > model.pid\n"
+                    "sh -c 'echo $$ > sleep.pid.tmp; mv sleep.pid.tmp sleep.pid; exec sleep 60'\n"
+                    "echo finished > model.finished\n");
   bool sent = false;
   const voxa_test::Outcome o = s.run(60, [&](pid_t voxa) {
     if (sent || !fs::exists(s / "sleep.pid")) return;
@@ -106,7 +111,8 @@ TEST(InterruptModel, IgnoringTheSignalsDoesNotOutliveVoxa) {
   EXPECT_EQ(o.exit_status, 130) << o.err;
   EXPECT_LT(o.seconds, 20.0);
   const pid_t model = read_pid(s / "model.pid"), sleeper = read_pid(s / "sleep.pid");
-  for (int i = 0; i < 100 && (voxa_test::process_alive(model) || voxa_test::process_alive(sleeper)); ++i) {
+  for (int i = 0; i < 100 && (voxa_test::process_alive(model) || voxa_test::process_alive(sleeper));
+       ++i) {
     ::usleep(10'000);
   }
   EXPECT_FALSE(voxa_test::process_alive(model));

@@ -69,29 +69,30 @@ std::string measured_from(double e0) {
 // reference evaluation has shown its reuse.
 void several_spectra(Sandbox& s) {
   voxa_test::spit(s / "input_voxa",
-            "spectrum 2  0.0  0.0  XASR  exp1.dat\n"
-            "model  1.0  a.inp\n"
-            "model  0.5  b.inp\n"
-            "spectrum 2  0.0  0.0  XASL  exp1.dat\n"
-            "model  1.0  a.inp\n"
-            "model  0.5  b.inp\n"
-            "spectrum 2  0.0  0.0  XASR  exp2.dat\n"
-            "model  1.0  b.inp\n"
-            "variable W1  -5     0.5  0.1  3.0  4.0\n"
-            "variable H2   0.5   0.2  0.1  1.0  1.2\n"
-            "constant E1   705.0\n"
-            "constant H1   1.0\n"
-            "constant W2   1.0\n");
+                  "spectrum 2  0.0  0.0  XASR  exp1.dat\n"
+                  "model  1.0  a.inp\n"
+                  "model  0.5  b.inp\n"
+                  "spectrum 2  0.0  0.0  XASL  exp1.dat\n"
+                  "model  1.0  a.inp\n"
+                  "model  0.5  b.inp\n"
+                  "spectrum 2  0.0  0.0  XASR  exp2.dat\n"
+                  "model  1.0  b.inp\n"
+                  "variable W1  -5     0.5  0.1  3.0  4.0\n"
+                  "variable H2   0.5   0.2  0.1  1.0  1.2\n"
+                  "constant E1   705.0\n"
+                  "constant H1   1.0\n"
+                  "constant W2   1.0\n");
   voxa_test::spit(s / "a.inp", "# main line\npeak $E1  $H1  $W1 \n");
   voxa_test::spit(s / "b.inp", "# second line\npeak 708.0  $H2  $W2 \nbackground 0.05\n");
   voxa_test::spit(s / "exp1.dat", measured_from(695.0));
   voxa_test::spit(s / "exp2.dat", measured_from(696.0));
   voxa_test::spit(s / "extra.txt", "a further file of the fit directory\n");
-  voxa_test::script(s.bin() / "kelvor",
-              "cat extra.txt\n"
-              "if grep -q GSanalyze INPUT && grep -q 'model b.inp' INPUT && ! grep -q '   0\\.500' INPUT\n"
-              "then echo 'kelvor: b.inp refused' >&2; exit 1; fi\n"
-              "exec '" VOXA_STANDINS "/kelvor'\n");
+  voxa_test::script(
+      s.bin() / "kelvor",
+      "cat extra.txt\n"
+      "if grep -q GSanalyze INPUT && grep -q 'model b.inp' INPUT && ! grep -q '   0\\.500' INPUT\n"
+      "then echo 'kelvor: b.inp refused' >&2; exit 1; fi\n"
+      "exec '" VOXA_STANDINS "/kelvor'\n");
 }
 
 struct Fit {
@@ -204,7 +205,8 @@ void sleeping_models(Sandbox& s) {
 
 std::vector<pid_t> pids_in(const fs::path& p) {
   std::vector<pid_t> pids;
-  for (const std::string& l : voxa_test::lines_of(voxa_test::slurp(p))) pids.push_back(pid_t(std::stol(l)));
+  for (const std::string& l : voxa_test::lines_of(voxa_test::slurp(p)))
+    pids.push_back(pid_t(std::stol(l)));
   return pids;
 }
 
@@ -219,16 +221,15 @@ TEST(Jobs, AnInterruptEndsEveryModelProgram) {
 
     std::string log_before;
     bool sent = false;
-    const voxa_test::Outcome o = s.run(
-        60,
-        [&](pid_t voxa) {
-          // several model programs sleeping at once
-          if (sent || pids_in(s.root() / "pids").size() < 4) return;
-          log_before = voxa_test::slurp(s / "inp_lo");
-          ::kill(voxa, signo);
-          sent = true;
-        },
-        {"--jobs", "4"});
+    const voxa_test::Outcome o = s.run(60,
+                                       [&](pid_t voxa) {
+                                         // several model programs sleeping at once
+                                         if (sent || pids_in(s.root() / "pids").size() < 4) return;
+                                         log_before = voxa_test::slurp(s / "inp_lo");
+                                         ::kill(voxa, signo);
+                                         sent = true;
+                                       },
+                                       {"--jobs", "4"});
     ASSERT_TRUE(sent) << o.out << o.err;
     EXPECT_EQ(o.exit_status, 130) << o.err;
     const std::string tail = "Interrupted: best result so far is in inp_lo\n";

@@ -36,8 +36,8 @@ TEST(ManyFits, ThroughGnuParallel) {
   };
   for (int k = 0; k < 3; ++k) fill(fits / std::string(1, char('a' + k)), starts[k]);
 
-  const std::string path = "PATH='" + fs::path(VOXA_BIN).parent_path().string() +
-                           "':'" VOXA_STANDINS "':\"$PATH\"";
+  const std::string path =
+      "PATH='" + fs::path(VOXA_BIN).parent_path().string() + "':'" VOXA_STANDINS "':\"$PATH\"";
   const std::string cmd = "cd '" + alone.root().string() + "' && " + path +
                           " parallel --jobs 3 'cd {} && voxa > voxa.out 2> voxa.err' ::: fits/*/"
                           " > parallel.out 2>&1 && " +
@@ -63,7 +63,8 @@ TEST(ManyFits, ThroughGnuParallel) {
     const std::string dir = std::string("fits/") + char('a' + k) + "/";
     EXPECT_EQ(voxa_test::slurp(alone.root() / dir / "voxa.out"), o.out) << dir;
     EXPECT_EQ(voxa_test::slurp(alone.root() / dir / "voxa.err"), o.err) << dir;
-    EXPECT_EQ(voxa_test::slurp(alone.root() / dir / "inp_lo"), voxa_test::slurp(s / "inp_lo")) << dir;
+    EXPECT_EQ(voxa_test::slurp(alone.root() / dir / "inp_lo"), voxa_test::slurp(s / "inp_lo"))
+        << dir;
   }
 }
 

@@ -27,7 +27,8 @@ const char* const kReportFiles[] = {"voxa_report.txt", "voxa_report.json"};
 std::map<std::string, std::string> files_of(const fs::path& dir) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    files[fs::relative(e.path(), dir).string()] = e.is_directory() ? "(folder)" : voxa_test::slurp(e.path());
+    files[fs::relative(e.path(), dir).string()] =
+        e.is_directory() ? "(folder)" : voxa_test::slurp(e.path());
   }
   return files;
 }
@@ -68,16 +69,17 @@ std::string measured_linear() {
 }
 
 void linear_fit(Sandbox& s, bool dead_variable) {
-  voxa_test::spit(s / "input_voxa",
-            std::string("spectrum 2  0.0  0.0  XASR  exp.dat\n"
-                        "model  1.0  lines.inp\n"
-                        "variable HGT2  0.3   0.0  -1.0  3.0  4.0\n"
-                        "variable HGT3  1.0   0.0  -1.0  3.0  4.0\n") +
-                (dead_variable ? "variable HDED  0.5   0.0  -1.0  3.0  4.0\nconstant WDED  0.0\n" : "") +
-                "constant WDTH  1.5\nconstant ENE2  708.0\nconstant ENE3  711.5\n");
-  voxa_test::spit(s / "lines.inp",
-            std::string("# three lines\npeak 705.000 1.000 $WDTH\npeak $ENE2 $HGT2 $WDTH\npeak $ENE3 $HGT3 $WDTH\n") +
-                (dead_variable ? "peak $ENE3 $HDED $WDED\n" : ""));
+  voxa_test::spit(
+      s / "input_voxa",
+      std::string("spectrum 2  0.0  0.0  XASR  exp.dat\n"
+                  "model  1.0  lines.inp\n"
+                  "variable HGT2  0.3   0.0  -1.0  3.0  4.0\n"
+                  "variable HGT3  1.0   0.0  -1.0  3.0  4.0\n") +
+          (dead_variable ? "variable HDED  0.5   0.0  -1.0  3.0  4.0\nconstant WDED  0.0\n" : "") +
+          "constant WDTH  1.5\nconstant ENE2  708.0\nconstant ENE3  711.5\n");
+  voxa_test::spit(s / "lines.inp", std::string("# three lines\npeak 705.000 1.000 $WDTH\npeak "
+                                               "$ENE2 $HGT2 $WDTH\npeak $ENE3 $HGT3 $WDTH\n") +
+                                       (dead_variable ? "peak $ENE3 $HDED $WDED\n" : ""));
   voxa_test::spit(s / "exp.dat", measured_linear());
 }
 
@@ -100,7 +102,8 @@ struct Closed {
 };
 Closed closed_form(const std::string& data, double h2, double h3, int nfree) {
   std::vector<double> y;
-  for (const std::string& l : voxa_test::lines_of(data)) y.push_back(std::stod(l.substr(l.find(' '))));
+  for (const std::string& l : voxa_test::lines_of(data))
+    y.push_back(std::stod(l.substr(l.find(' '))));
   std::vector<double> m(kPoints), l2(kPoints), l3(kPoints);
   double mm = 0, my = 0;
   for (int i = 0; i < kPoints; ++i) {
@@ -124,7 +127,8 @@ Closed closed_form(const std::string& data, double h2, double h3, int nfree) {
   }
   const double s2 = rr / (kPoints - nfree);
   // the height block of the inverse: the inverse of its Schur complement
-  const double b00 = a[0][0] - a[0][2] * a[2][0] / a[2][2], b01 = a[0][1] - a[0][2] * a[2][1] / a[2][2],
+  const double b00 = a[0][0] - a[0][2] * a[2][0] / a[2][2],
+               b01 = a[0][1] - a[0][2] * a[2][1] / a[2][2],
                b11 = a[1][1] - a[1][2] * a[2][1] / a[2][2];
   const double det = b00 * b11 - b01 * b01;
   const double c00 = s2 * b11 / det, c11 = s2 * b00 / det, c01 = -s2 * b01 / det;
@@ -174,8 +178,10 @@ TEST(Report, AVariableWithoutEffectIsNotDetermined) {
   const std::size_t hx = variable_at(json, "HDED");
   EXPECT_NE(json.find("\"std_error\": null", hx), std::string::npos) << json;
   EXPECT_NE(json.find("\"flag\": \"not determined\"", hx), std::string::npos) << json;
-  EXPECT_NE(json.find("{\"no_effect\": true, \"direction\": {\"HDED\": 1}}"), std::string::npos) << json;
-  EXPECT_NE(voxa_test::slurp(s / "voxa_report.txt").find("  HDED: changes no spectrum at all\n"), std::string::npos);
+  EXPECT_NE(json.find("{\"no_effect\": true, \"direction\": {\"HDED\": 1}}"), std::string::npos)
+      << json;
+  EXPECT_NE(voxa_test::slurp(s / "voxa_report.txt").find("  HDED: changes no spectrum at all\n"),
+            std::string::npos);
   expect_closed_form(s, 3);
 }
 
@@ -205,19 +211,20 @@ void expect_unchanged(const char* name, const std::function<void(Sandbox&)>& set
 }
 
 TEST(Report, TheFitLeavesEverythingElseAsWithoutIt) {
-  expect_unchanged("demo", [](Sandbox& s) { copy_example(s, "demo"); }, {}, "Correlations:");
-  expect_unchanged("linear_jobs", [](Sandbox& s) { linear_fit(s, true); }, {"--jobs", "3"},
-                   "  HDED: changes no spectrum at all\n");
+  expect_unchanged(
+      "demo", [](Sandbox& s) { copy_example(s, "demo"); }, {}, "Correlations:");
+  expect_unchanged(
+      "linear_jobs", [](Sandbox& s) { linear_fit(s, true); }, {"--jobs", "3"},
+      "  HDED: changes no spectrum at all\n");
   // A model program that refuses to run anywhere but in the fit directory
   // itself: the estimate cannot be made, the fit's result stands.
   expect_unchanged(
       "refused",
       [](Sandbox& s) {
         linear_fit(s, false);
-        voxa_test::script(s.bin() / "kelvor",
-                    "case \"$PWD\" in *" + std::string(voxa::kRunFolder) +
-                        "*) echo 'kelvor: not here' >&2; exit 1;; esac\n"
-                        "exec '" VOXA_STANDINS "/kelvor'\n");
+        voxa_test::script(s.bin() / "kelvor", "case \"$PWD\" in *" + std::string(voxa::kRunFolder) +
+                                                  "*) echo 'kelvor: not here' >&2; exit 1;; esac\n"
+                                                  "exec '" VOXA_STANDINS "/kelvor'\n");
       },
       {},
       "The estimate could not be made: the model program left no result file for template "

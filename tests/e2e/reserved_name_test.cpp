@@ -19,12 +19,9 @@ TEST(ReservedName, StopsBeforeTheClearingCommands) {
     const char* tmpl;
     const char* reported;
   } cases[] = {
-      {"s_xas.dat", "t.inp", "s_xas.dat"},
-      {"spectrum_xmcd.dat", "t.inp", "spectrum_xmcd.dat"},
-      {"pspect", "t.inp", "pspect"},
-      {"exp.dat", "INPUT", "INPUT"},
-      {"exp.dat", "p150", "p150"},
-      {"exp.dat", "gn_trace", "gn_trace"},
+      {"s_xas.dat", "t.inp", "s_xas.dat"}, {"spectrum_xmcd.dat", "t.inp", "spectrum_xmcd.dat"},
+      {"pspect", "t.inp", "pspect"},       {"exp.dat", "INPUT", "INPUT"},
+      {"exp.dat", "p150", "p150"},         {"exp.dat", "gn_trace", "gn_trace"},
       {"exp.dat", "u_model", "u_model"},
   };
   for (const auto& c : cases) {

@@ -33,11 +33,15 @@ void small_fit(const Sandbox& s) {
 // The model program: the stand-in for the first `good_runs` runs, then one
 // that says so and sleeps (its shell and the sleep are one process group).
 void sleeping_model(const Sandbox& s, int good_runs) {
-  voxa_test::script(s.bin() / "kelvor",
-              "n=$(cat .model_runs 2>/dev/null || echo 0); n=$((n + 1)); echo $n > .model_runs\n"
-              "if [ $n -le " + std::to_string(good_runs) + " ]; then exec '" VOXA_STANDINS "/kelvor'; fi\n"
-              "sh -c 'echo $$ > sleep.pid.tmp; mv sleep.pid.tmp sleep.pid; exec sleep 60'\n"
-              "echo finished > model.finished\n");
+  voxa_test::script(
+      s.bin() / "kelvor",
+      "n=$(cat .model_runs 2>/dev/null || echo 0); n=$((n + 1)); echo $n > .model_runs\n"
+      "if [ $n -le " +
+          std::to_string(good_runs) +
+          " ]; then exec '" VOXA_STANDINS
+          "/kelvor'; fi\n"
+          "sh -c 'echo $$ > sleep.pid.tmp; mv sleep.pid.tmp sleep.pid; exec sleep 60'\n"
+          "echo finished > model.finished\n");
 }
 
 pid_t read_pid(const fs::path& p) {
@@ -73,7 +77,8 @@ TEST(DirectoryLock, SecondRunStopsBeforeTouchingAnythingAndAKilledRunLeavesNoLoc
   voxa_test::spit(s / "s_kept", "an archive of the first run\n");
 
   const pid_t first = start_in_background(s);
-  ASSERT_TRUE(wait_for_file(s / "sleep.pid", 60)) << "the first run never reached its third model run";
+  ASSERT_TRUE(wait_for_file(s / "sleep.pid", 60))
+      << "the first run never reached its third model run";
   const auto before = files_of(s);
 
   const voxa_test::Outcome second = s.run(60);
@@ -117,12 +122,12 @@ TEST(ModelTimeout, EndsAModelRunThatNeverFinishesAndKeepsTheBestResult) {
   small_fit(s);
   sleeping_model(s, 3);
   std::string log_before;
-  const voxa_test::Outcome o = s.run(
-      60,
-      [&](pid_t) {
-        if (log_before.empty() && fs::exists(s / "sleep.pid")) log_before = voxa_test::slurp(s / "inp_lo");
-      },
-      {"--model-timeout", "1"});
+  const voxa_test::Outcome o = s.run(60,
+                                     [&](pid_t) {
+                                       if (log_before.empty() && fs::exists(s / "sleep.pid"))
+                                         log_before = voxa_test::slurp(s / "inp_lo");
+                                     },
+                                     {"--model-timeout", "1"});
   ASSERT_FALSE(o.timed_out);
   EXPECT_LT(o.seconds, 30.0);
   const std::string tail = "Error model program did not finish within 1 s\n";

@@ -102,10 +102,12 @@ TEST(StatusLine, ShownOnATerminalErasedAndSummedUp) {
             std::string(stop - 1 - (erase + 1), ' '));
   const std::string last = r.terminal.substr(stop + 15);
   int h = 0, m = 0, sec = 0, end = 0;
-  EXPECT_EQ(std::sscanf(last.c_str(),
-                        "voxa: %ld evaluations, %ld model runs (%ld results reused), %d:%d:%d elapsed\r\n%n",
-                        &evaluations, &runs, &reused, &h, &m, &sec, &end),
-            6)
+  EXPECT_EQ(
+      std::sscanf(
+          last.c_str(),
+          "voxa: %ld evaluations, %ld model runs (%ld results reused), %d:%d:%d elapsed\r\n%n",
+          &evaluations, &runs, &reused, &h, &m, &sec, &end),
+      6)
       << last;
   EXPECT_EQ(std::size_t(end), last.size()) << last;
   EXPECT_GT(evaluations, 10);
@@ -143,7 +145,7 @@ TEST(StatusLine, ConcurrentRunsCountResultsTakenAgainAsReused) {
   };
   const Sums one = sums_of("1"), three = sums_of("3");
   EXPECT_EQ(three.evaluations, one.evaluations);
-  EXPECT_EQ(one.reused, 0);  // one spectrum: nothing to reuse in place
+  EXPECT_EQ(one.reused, 0);    // one spectrum: nothing to reuse in place
   EXPECT_GT(three.reused, 0);  // the fit comes back to inputs it had
   EXPECT_EQ(three.runs + three.reused, one.runs);
 }

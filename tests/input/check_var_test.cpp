@@ -20,7 +20,8 @@ class CheckVar : public FitDir {
     FitDir::SetUp();
     declare({"Ds", "10Dq"}, {"SOC"});
   }
-  static void declare(const std::vector<std::string>& vars, const std::vector<std::string>& consts) {
+  static void declare(const std::vector<std::string>& vars,
+                      const std::vector<std::string>& consts) {
     vd = voxa::VoxaData{};
     vd.ndim0 = int(vars.size());
     vd.ndimc = int(consts.size());
@@ -70,11 +71,11 @@ TEST_F(CheckVar, WhatCountsAsAReference) {
       {"$ds  case counts", 0, "Error variable $ds   is not defined\n"},
       {"$Ds  # $Ds  after the comment sign", 1, ""},
       {"# $XX  only a comment", 0, ""},
-      {std::string(75, 'x') + "$Ds  ", 1, ""},   // "$" in column 76 (the line is padded)
-      {std::string(75, 'x') + "$Ds", 1, ""},     // the same, blanks added by the padding
-      {std::string(76, 'x') + "$Ds ", 0, ""},    // column 77: not a reference
-      {std::string(79, 'x') + "$", 0, ""},       // column 80
-      {std::string(80, 'x') + "$Ds  ", 0, ""},   // beyond column 80: cut off
+      {std::string(75, 'x') + "$Ds  ", 1, ""},  // "$" in column 76 (the line is padded)
+      {std::string(75, 'x') + "$Ds", 1, ""},    // the same, blanks added by the padding
+      {std::string(76, 'x') + "$Ds ", 0, ""},   // column 77: not a reference
+      {std::string(79, 'x') + "$", 0, ""},      // column 80
+      {std::string(80, 'x') + "$Ds  ", 0, ""},  // beyond column 80: cut off
       {"$$Ds  ", 1, "Error variable $$Ds  is not defined\n"},  // the scan goes on after a "$"
       {"$", 0, "Error variable $     is not defined\n"},
   };
@@ -84,7 +85,8 @@ TEST_F(CheckVar, WhatCountsAsAReference) {
     const CallOutcome o = check({"t"});
     ASSERT_FALSE(o.ended);
     EXPECT_EQ(vd.iuse(1), c.ds) << c.line;
-    EXPECT_EQ(o.out, cat(c.lines, " ", pad("t", 25), " uses   ", std::to_string(c.ds), " variables\n"))
+    EXPECT_EQ(o.out,
+              cat(c.lines, " ", pad("t", 25), " uses   ", std::to_string(c.ds), " variables\n"))
         << c.line;
   }
 }

@@ -43,8 +43,8 @@ std::string ck_ndim(int a, int b, int c) {
 }
 
 TEST_F(Entries, VariablesAndConstantsInterleaveInTheCombinedList) {
-  const CallOutcome o = parse("variable B 1 0 0 2 2\nconstant C    5 6\nvariable A 1 0 0 2 2\n",
-                          "$B   $C   $A\n");
+  const CallOutcome o =
+      parse("variable B 1 0 0 2 2\nconstant C    5 6\nvariable A 1 0 0 2 2\n", "$B   $C   $A\n");
   ASSERT_FALSE(o.ended) << o.err;
   EXPECT_EQ(vd.varsymbol(1), "B   ");
   EXPECT_EQ(vd.varsymbol(2), "A   ");
@@ -75,8 +75,8 @@ TEST_F(Entries, VariablesAndConstantsInterleaveInTheCombinedList) {
 
 TEST_F(Entries, OnlyReferencedVariablesAreFree) {
   // X is never referenced: its entry needs no numbers and is not echoed.
-  const CallOutcome o = parse("variable X\nvariable Y 1 0 0 2 2\nvariable Z 1 0 0 2 2\nconstant K 3\n",
-                          "$Y   $Z  \n");
+  const CallOutcome o = parse(
+      "variable X\nvariable Y 1 0 0 2 2\nvariable Z 1 0 0 2 2\nconstant K 3\n", "$Y   $Z  \n");
   ASSERT_FALSE(o.ended) << o.err;
   EXPECT_EQ(vd.ndim, 2);
   EXPECT_EQ(vd.ndi1, 3);
@@ -106,23 +106,26 @@ TEST_F(Entries, NegativeWholeStartValueAsksForAScan) {
     std::string lines;  // console lines after the echo
   };
   const std::vector<Case> cases{
-      {"-4", true, "this variable will be scanned in  5  steps of  0.100 from   -0.200  to    0.200\n"},
+      {"-4", true,
+       "this variable will be scanned in  5  steps of  0.100 from   -0.200  to    0.200\n"},
       {"-4.0", false, "Warning p_initial < p_min\n"},
       {"-4e0", false, "Warning p_initial < p_min\n"},
       {"3", false, "Warning p_initial > pmax\n"},
       {"0.1", false, ""},
   };
   for (const Case& c : cases) {
-    const CallOutcome o = parse(std::string("variable Ds ") + c.start + " -0.20 -0.50 0.20 0.50\n", "$Ds  \n");
+    const CallOutcome o =
+        parse(std::string("variable Ds ") + c.start + " -0.20 -0.50 0.20 0.50\n", "$Ds  \n");
     ASSERT_FALSE(o.ended) << c.start << o.err;
     EXPECT_EQ(vd.scan, c.scanned ? 1 : 0) << c.start;
     EXPECT_EQ(vd.iuse(1), c.scanned ? 4 : 0) << c.start;
-    const std::string echo = c.scanned   ? "variable Ds      -4.000"
+    const std::string echo = c.scanned         ? "variable Ds      -4.000"
                              : *c.start == '3' ? "variable Ds       3.000"
                              : *c.start == '0' ? "variable Ds       0.100"
                                                : "variable Ds      -4.000";
-    EXPECT_EQ(after_check(o.out), cat(ck_ndim(1, 1, 2), echo,
-                                      "    -0.200    -0.500     0.200     0.500   1\n", c.lines, "\n"))
+    EXPECT_EQ(after_check(o.out),
+              cat(ck_ndim(1, 1, 2), echo, "    -0.200    -0.500     0.200     0.500   1\n", c.lines,
+                  "\n"))
         << c.start;
   }
   // The scanned start value stays in column 1 until the scan replaces it.
@@ -130,8 +133,10 @@ TEST_F(Entries, NegativeWholeStartValueAsksForAScan) {
   EXPECT_EQ(vd.p(1, 1), -4.0);
   // An odd count of intervals: the step is the range over the count.
   const CallOutcome o = parse("variable Ds -3 0 0 1.5 1.5\n", "$Ds  \n");
-  EXPECT_NE(o.out.find("this variable will be scanned in  4  steps of  0.500 from    0.000  to    1.500\n"),
-            std::string::npos)
+  EXPECT_NE(
+      o.out.find(
+          "this variable will be scanned in  4  steps of  0.500 from    0.000  to    1.500\n"),
+      std::string::npos)
       << o.out;
 
   // The start-value word is tested on its first eight characters, the count
@@ -140,13 +145,17 @@ TEST_F(Entries, NegativeWholeStartValueAsksForAScan) {
   // (the variable is not stepped; its step is the range over 0).
   const CallOutcome big = parse("variable Ds -12345678901 0 0 1 1\n", "$Ds  \n");
   EXPECT_EQ(vd.iuse(1), 2147483646);
-  EXPECT_NE(big.out.find("this variable will be scanned in***  steps of  0.000 from    0.000  to    1.000\n"),
-            std::string::npos)
+  EXPECT_NE(
+      big.out.find(
+          "this variable will be scanned in***  steps of  0.000 from    0.000  to    1.000\n"),
+      std::string::npos)
       << big.out;
   const CallOutcome tiny = parse("variable Ds -1234567e-10 0 0 1 1\n", "$Ds  \n");
   EXPECT_EQ(vd.iuse(1), 0);
-  EXPECT_NE(tiny.out.find("this variable will be scanned in  1  steps of    Inf from    0.000  to    1.000\n"),
-            std::string::npos)
+  EXPECT_NE(
+      tiny.out.find(
+          "this variable will be scanned in  1  steps of    Inf from    0.000  to    1.000\n"),
+      std::string::npos)
       << tiny.out;
 }
 
@@ -162,7 +171,8 @@ TEST_F(Entries, BoundErrorsAreCollectedBeforeOneStop) {
       {"1 0 0.5 2 3", "Error p_min < p_minb\n", true},
       {"3 0 -1 2 3", "Warning p_initial > pmax\n", false},
       {"1 0 -1 2 1.5", "Error p_max > p_maxb\n", true},
-      {"5 -1 0 0 -1", "Error p_min < p_minb\nWarning p_initial > pmax\nError p_max > p_maxb\n", true},
+      {"5 -1 0 0 -1", "Error p_min < p_minb\nWarning p_initial > pmax\nError p_max > p_maxb\n",
+       true},
       {"1 3 0 2 3", "Warning p_initial < p_min\n", false},  // p_min above p_max is not tested
   };
   for (const Case& c : cases) {
@@ -180,8 +190,9 @@ TEST_F(Entries, BoundErrorsAreCollectedBeforeOneStop) {
   }
 
   // Every free variable and every constant is echoed before the stop.
-  const CallOutcome o = parse(
-      "variable V 1 0 1 2 2\nconstant K 1\nvariable W 1 0 0 2 1\nconstant L 2\n", "$V   $W   $K   \n");
+  const CallOutcome o =
+      parse("variable V 1 0 1 2 2\nconstant K 1\nvariable W 1 0 0 2 1\nconstant L 2\n",
+            "$V   $W   $K   \n");
   ASSERT_TRUE(o.ended);
   EXPECT_EQ(after_check(o.out),
             ck_ndim(2, 2, 3) +
@@ -212,8 +223,8 @@ TEST_F(Entries, RepeatedSymbolsStopAfterTheTemplateCheck) {
       // the variable check stops first; the constants are not examined
       {"variable A\nvariable A\nconstant C 1\nconstant C 1\n",
        "Error variable A    was specified more than once\n", "STOP Error varsymbol\n"},
-      {"variable A 1 0 0 2 2\nconstant A 1\n", "Error constant A    was specified as variable too\n",
-       "STOP Error constsymb\n"},
+      {"variable A 1 0 0 2 2\nconstant A 1\n",
+       "Error constant A    was specified as variable too\n", "STOP Error constsymb\n"},
       {"constant C 1\nconstant B 2\nconstant C 1\nvariable B\n",
        "Error constant B    was specified as variable too\n"
        "Error constant C    was specified more than once\n",
@@ -236,11 +247,11 @@ TEST_F(Entries, RepeatedSymbolsStopAfterTheTemplateCheck) {
 
 TEST_F(Entries, ConstantValuesStandFromColumn15) {
   const CallOutcome o = parse(
-      "constant Ds 0.325\n"                      // value begins in column 13: 325 is kept
+      "constant Ds 0.325\n"                       // value begins in column 13: 325 is kept
       "constant SOC  0.32  0.1  0.2  0.3  0.4\n"  // all five
-      "constant Q    7 8\n"                      // fewer than five: the rest are 0
-      "constant R    1 2 x 4 5\n"                // stops at the malformed value
-      "constant LONGNAME 9\n",                   // the symbol word runs past column 14
+      "constant Q    7 8\n"                       // fewer than five: the rest are 0
+      "constant R    1 2 x 4 5\n"                 // stops at the malformed value
+      "constant LONGNAME 9\n",                    // the symbol word runs past column 14
       "$Ds  $SOC $Q   $R   $LONG\n");
   ASSERT_FALSE(o.ended) << o.err;
   EXPECT_EQ(vd.constval(1, 1), 325.0);

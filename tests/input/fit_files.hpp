@@ -48,11 +48,11 @@ class FitDir : public WorkDir {
 // Console output of a run up to the end of the fit description reader: the
 // run goes on after it, so only this beginning of standard output is fixed
 // by the reader.
-#define EXPECT_OUTPUT_BEGINS(result, expected)                                    \
-  do {                                                                           \
-    const std::string& out_ = (result).out;                                      \
-    const std::string& exp_ = (expected);                                        \
-    EXPECT_EQ(out_.substr(0, exp_.size()), exp_);                                \
+#define EXPECT_OUTPUT_BEGINS(result, expected)    \
+  do {                                            \
+    const std::string& out_ = (result).out;       \
+    const std::string& exp_ = (expected);         \
+    EXPECT_EQ(out_.substr(0, exp_.size()), exp_); \
   } while (0)
 
 inline const std::string kExample =
@@ -69,7 +69,9 @@ inline const std::string kExample =
 // The free-format "ck_ndim" line: each integer right-justified in eleven
 // columns after one blank.
 inline std::string ck_ndim(int a, int b, int c) {
-  auto i11 = [](int v) { return std::string(" ") + pad("", 11 - std::to_string(v).size()) + std::to_string(v); };
+  auto i11 = [](int v) {
+    return std::string(" ") + pad("", 11 - std::to_string(v).size()) + std::to_string(v);
+  };
   return " ck_ndim" + i11(a) + i11(b) + i11(c) + "\n";
 }
 

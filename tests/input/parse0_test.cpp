@@ -65,7 +65,8 @@ TEST_F(Parse0, ModelNameIsCutAtColumn70) {
   write_spectrum("a.dat", 1.0, 1.0, {1, 1});
   const std::string name70 = "model 1 " + std::string(62, 'n');  // name ends in column 70
   write(std::string(62, 'n'), "$A\n");
-  write("input_voxa", "spectrum 2 0 0 XAS a.dat\n" + name70 + "tail_beyond_70\nvariable A 1 0 0 2 2\n");
+  write("input_voxa",
+        "spectrum 2 0 0 XAS a.dat\n" + name70 + "tail_beyond_70\nvariable A 1 0 0 2 2\n");
   const std::string out = in_dir([] { voxa::parse0(); });
   EXPECT_EQ(sd.spect(1).tmpl(1), pad(std::string(62, 'n'), 80));
   EXPECT_NE(out.find("\n" + name70 + "\n"), std::string::npos);

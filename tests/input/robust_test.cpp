@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "input/fit_files.hpp"
@@ -50,9 +50,9 @@ std::string junk(std::mt19937& gen, std::size_t n) {
 TEST_F(Robust, BinaryAndOversizedInput) {
   std::mt19937 gen(12345);
   expect_clean_end(junk(gen, 65536));
-  expect_clean_end(std::string(10000, 'x') + "\n" + "spectrum 2 0 0 XAS a.dat" + std::string(10000, ' ') +
-                   "\nmodel 1 t.inp " + std::string(10000, 'm') + "\nvariable A 1 0 0 2 2 " +
-                   std::string(10000, '9') + "\n");
+  expect_clean_end(std::string(10000, 'x') + "\n" + "spectrum 2 0 0 XAS a.dat" +
+                   std::string(10000, ' ') + "\nmodel 1 t.inp " + std::string(10000, 'm') +
+                   "\nvariable A 1 0 0 2 2 " + std::string(10000, '9') + "\n");
   expect_clean_end(std::string(100000, '\n'));
   expect_clean_end("spectrum\0\0\0 2 0 0\n"s + junk(gen, 100));
   expect_clean_end("\r\n\r\nspectrum 2 0 0 XAS a.dat\r\nmodel 1 t.inp\r\nvariable A 1 0 0 2 2\r\n");

@@ -25,14 +25,13 @@ class ReadModel : public WorkDir {
   void expect_stop(const std::string& text, int n, int mskip, const std::string& line,
                    const std::string& stop_re) {
     spit("mspect", text);
-    EXPECT_EXIT(
-        voxa_test::as_program([&] {
-          std::freopen("console.txt", "w", stdout);
-          std::vector<double> y(static_cast<std::size_t>(n));
-          double rms = 0;
-          voxa::file_read_model(y.data(), n, 0.5, mskip, rms, 1);
-        }),
-        ::testing::ExitedWithCode(1), stop_re);
+    EXPECT_EXIT(voxa_test::as_program([&] {
+                  std::freopen("console.txt", "w", stdout);
+                  std::vector<double> y(static_cast<std::size_t>(n));
+                  double rms = 0;
+                  voxa::file_read_model(y.data(), n, 0.5, mskip, rms, 1);
+                }),
+                ::testing::ExitedWithCode(1), stop_re);
     EXPECT_EQ(slurp("console.txt"), line + "\n");
   }
 };
@@ -81,14 +80,13 @@ TEST_F(ReadModel, RescalesToUnitSizeAndReturnsTheSizeBefore) {
 }
 
 TEST_F(ReadModel, MissingFileStops) {
-  EXPECT_EXIT(
-      voxa_test::as_program([&] {
-        std::freopen("console.txt", "w", stdout);
-        std::vector<double> y(2);
-        double rms = 0;
-        voxa::file_read_model(y.data(), 2, 0.5, 0, rms, 1);
-      }),
-      ::testing::ExitedWithCode(1), "^STOP Error\n$");
+  EXPECT_EXIT(voxa_test::as_program([&] {
+                std::freopen("console.txt", "w", stdout);
+                std::vector<double> y(2);
+                double rms = 0;
+                voxa::file_read_model(y.data(), 2, 0.5, 0, rms, 1);
+              }),
+              ::testing::ExitedWithCode(1), "^STOP Error\n$");
   EXPECT_EQ(slurp("console.txt"), "Error opening model result spectrum\n");
 }
 

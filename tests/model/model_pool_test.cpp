@@ -52,10 +52,11 @@ class Pool : public WorkDir {
 };
 
 TEST_F(Pool, AResultIsMadeOnceAndHandedBackAsTheRunInPlaceLeavesIt) {
-  model("echo run >> \"$REC/runs\"\n"
-        "cat INPUT; cat further.txt\n"
-        "echo \"said on stderr: $(head -n 1 INPUT)\" >&2\n"
-        "printf 'line 1\\nno line end' > spect_out\n");
+  model(
+      "echo run >> \"$REC/runs\"\n"
+      "cat INPUT; cat further.txt\n"
+      "echo \"said on stderr: $(head -n 1 INPUT)\" >&2\n"
+      "printf 'line 1\\nno line end' > spect_out\n");
   spit("further.txt", "a further file of the fit directory\n");
   spit("INPUT", "the fit directory's own INPUT\n");
   ModelPool pool(4, 0);
@@ -83,9 +84,10 @@ TEST_F(Pool, AResultIsMadeOnceAndHandedBackAsTheRunInPlaceLeavesIt) {
 }
 
 TEST_F(Pool, AtMostNRunAtOnceAndCertainRunsStartTogether) {
-  model("touch \"$REC/live/$$\"; ls \"$REC/live\" | wc -l >> \"$REC/peaks\"\n"
-        "sleep 0.3; rm \"$REC/live/$$\"\n"
-        "cp INPUT spect_out\n");
+  model(
+      "touch \"$REC/live/$$\"; ls \"$REC/live\" | wc -l >> \"$REC/peaks\"\n"
+      "sleep 0.3; rm \"$REC/live/$$\"\n"
+      "cp INPUT spect_out\n");
   ModelPool pool(2, 0);
   std::vector<std::vector<std::string>> groups;
   for (int k = 0; k < 5; ++k) groups.push_back({"point " + std::to_string(k) + "\n"});
@@ -107,8 +109,9 @@ TEST_F(Pool, AtMostNRunAtOnceAndCertainRunsStartTogether) {
 // ends it, and it counts as wasted.
 TEST_F(Pool, NeededRunsGoFirstAndAlternativesFillIdlePlaces) {
   // the needed runs end first
-  model("echo \"$$ $(head -n 1 INPUT)\" >> \"$REC/started\"\n"
-        "case $(head -n 1 INPUT) in E*|C*) sleep 5 ;; *) sleep 0.3 ;; esac; touch spect_out\n");
+  model(
+      "echo \"$$ $(head -n 1 INPUT)\" >> \"$REC/started\"\n"
+      "case $(head -n 1 INPUT) in E*|C*) sleep 5 ;; *) sleep 0.3 ;; esac; touch spect_out\n");
   ModelPool pool(4, 0);
   auto pid_of = [&](const std::string& name) {
     for (const std::string& l : recorded("started")) {
@@ -157,16 +160,18 @@ TEST_F(Pool, NeededRunsGoFirstAndAlternativesFillIdlePlaces) {
   std::vector<std::string> started;
   for (const std::string& l : recorded("started")) started.push_back(l.substr(l.find(' ') + 1));
   std::sort(started.begin(), started.end());
-  EXPECT_EQ(started, (std::vector<std::string>{"C1", "C2", "C3", "E1", "R1", "R2", "S1", "S2", "T1"}));
+  EXPECT_EQ(started,
+            (std::vector<std::string>{"C1", "C2", "C3", "E1", "R1", "R2", "S1", "S2", "T1"}));
 }
 
 // A model program that ignores SIGTERM and has started a program of its
 // own: the end of the pool ends both, by SIGKILL to the process group after
 // the grace period, and removes the work folder.
 TEST_F(Pool, TheEndEndsEveryModelProgramAndRemovesTheFolder) {
-  model("trap '' TERM\n"
-        "echo $$ >> \"$REC/pids\"\n"
-        "sh -c 'echo $$ >> \"$REC/pids\"; exec sleep 60'\n");
+  model(
+      "trap '' TERM\n"
+      "echo $$ >> \"$REC/pids\"\n"
+      "sh -c 'echo $$ >> \"$REC/pids\"; exec sleep 60'\n");
   ModelPool pool(3, 0);
   pool.hint({{"a\n"}, {"b\n"}, {"c\n"}}, 3);
   for (int i = 0; i < 500 && pids().size() < 6; ++i) ::usleep(10'000);

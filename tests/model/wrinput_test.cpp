@@ -15,9 +15,9 @@ class Wrinput : public WorkDir {
  protected:
   void SetUp() override {
     WorkDir::SetUp();
-    set_tables({{"C1", 1.5}, {"BIG", 9999.0}, {"NEG", -999.0}, {"IN1", 9998.9994},
-                {"IN2", -998.9994}},
-               {"Ds", "10Dq"});
+    set_tables(
+        {{"C1", 1.5}, {"BIG", 9999.0}, {"NEG", -999.0}, {"IN1", 9998.9994}, {"IN2", -998.9994}},
+        {"Ds", "10Dq"});
   }
   // INPUT written from a template holding `lines`; returns INPUT's lines.
   std::vector<std::string> run(const std::vector<std::string>& lines) {
@@ -95,27 +95,26 @@ TEST_F(Wrinput, LineBeyondEightyColumnsIsARuntimeError) {
   // Eleven references of five columns become 88 columns.
   std::string line;
   for (int k = 0; k < 11; ++k) line += "$C1  ";
-  EXPECT_EXIT(voxa_test::as_program([&] { run({line}); }), ::testing::ExitedWithCode(2), "internal buffer");
+  EXPECT_EXIT(voxa_test::as_program([&] { run({line}); }), ::testing::ExitedWithCode(2),
+              "internal buffer");
 }
 
 TEST_F(Wrinput, UnknownSymbolStops) {
-  EXPECT_EXIT(
-      voxa_test::as_program([&] {
-        std::freopen("console.txt", "w", stdout);
-        set_tables({}, {});
-        run({"peak $XX  1.0"});
-      }),
-      ::testing::ExitedWithCode(1), "^STOP error\n$");
+  EXPECT_EXIT(voxa_test::as_program([&] {
+                std::freopen("console.txt", "w", stdout);
+                set_tables({}, {});
+                run({"peak $XX  1.0"});
+              }),
+              ::testing::ExitedWithCode(1), "^STOP error\n$");
   EXPECT_EQ(slurp("console.txt"), "Error varsymbol not found: " + pad("peak $XX  1.0", 80) + "\n");
 }
 
 TEST_F(Wrinput, MissingTemplateStopsAndCreatesNothing) {
-  EXPECT_EXIT(
-      voxa_test::as_program([&] {
-        std::freopen("console.txt", "w", stdout);
-        voxa::wrinput(pad("gone.inp", 80), 1, 2, 3, x);
-      }),
-      ::testing::ExitedWithCode(1), "^STOP Error-file\n$");
+  EXPECT_EXIT(voxa_test::as_program([&] {
+                std::freopen("console.txt", "w", stdout);
+                voxa::wrinput(pad("gone.inp", 80), 1, 2, 3, x);
+              }),
+              ::testing::ExitedWithCode(1), "^STOP Error-file\n$");
   EXPECT_EQ(slurp("console.txt"), "Error missing model file " + pad("gone.inp", 80) + "\n");
   EXPECT_FALSE(fs::exists("INPUT"));
   EXPECT_FALSE(fs::exists("gone.inp"));

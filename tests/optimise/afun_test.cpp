@@ -59,7 +59,7 @@ TEST_F(Afun, ReferenceEvaluationWritesLineAndLog) {
             "\n"
             "    yfun    yavg\n"
             "  0.0000  0.0000\n"
- " _SOC   10Dq\n"
+            " _SOC   10Dq\n"
             "  0.32 50.25\n");
   EXPECT_EQ(vd.genval(2, 1), 150.25);
   EXPECT_EQ(voxa::afun_state.yfun0, 0.0);
@@ -108,9 +108,8 @@ TEST_F(Afun, HardBoundReferenceShowsZeroMaximum) {
   voxa::sd.spect = voxa::Vec<voxa::Spectr>(2);
   std::string out;
   EXPECT_EQ(eval(205.0, 1, &out), 1.0);
-  EXPECT_EQ(out,
-            "Penalty>  1     1.000   205.000   200.000   201.000\n" + kSheet +
-                "afun=  1      1.0000000      1.0000000\n");
+  EXPECT_EQ(out, "Penalty>  1     1.000   205.000   200.000   201.000\n" + kSheet +
+                     "afun=  1      1.0000000      1.0000000\n");
   EXPECT_EQ(lines_of(slurp("inp_lo"))[0],
             "# yfun =       1.0000000     1   avg     0.5000   max     0.0000");
 }

@@ -40,7 +40,8 @@ inline double simplex_function(int which, std::span<const double> x) {
     }
     case 5: return 0.75;
     case 6:
-      return std::floor(4.0 * std::fabs(x[0] - 0.7)) + 0.5 * std::floor(4.0 * std::fabs(x[1] + 0.3)) +
+      return std::floor(4.0 * std::fabs(x[0] - 0.7)) +
+             0.5 * std::floor(4.0 * std::fabs(x[1] + 0.3)) +
              0.25 * std::floor(2.0 * std::fabs(x[2] - 0.2));
     case 7: return sq(x[0] + 1.0);
     case 8: return sq(x[0] + 0.25);
@@ -55,8 +56,8 @@ inline double scan_function(int which, std::span<const double> x) {
   switch (which) {
     case 1: return 4.0 * sq(x[0] - 0.25) + 0.75;
     case 2:
-      return 0.25 * std::floor(std::fabs(x[0] - 1.0)) + 0.5 * std::floor(std::fabs(x[2] + 2.0) / 3.0) +
-             0.01 * x[1] - 0.3;
+      return 0.25 * std::floor(std::fabs(x[0] - 1.0)) +
+             0.5 * std::floor(std::fabs(x[2] + 2.0) / 3.0) + 0.01 * x[1] - 0.3;
     case 3: return 2000.0 + x[0];
     default: return 0;
   }

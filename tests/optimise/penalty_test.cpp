@@ -46,10 +46,10 @@ TEST_F(Penalty, SoftZonesAndBounds) {
     int hard;
     std::string line;
   } cases[] = {
-      {0.0, 0.0, 0, ""},     // at the soft bounds: free
+      {0.0, 0.0, 0, ""},  // at the soft bounds: free
       {1.0, 0.0, 0, ""},
       {0.5, 0.0, 0, ""},
-      {-0.5, 0.25, 0, ""},   // halfway into a soft zone
+      {-0.5, 0.25, 0, ""},  // halfway into a soft zone
       {1.5, 0.25, 0, ""},
       {-0.1, 0.1 * 0.1, 0, ""},
       {-1.0, 1.0, 1, "Penalty<  1     1.000    -1.000     0.000    -1.000\n"},  // at a hard bound

@@ -59,7 +59,8 @@ Outcome run(const Grid& s) {
   r.n = s.ndim;
   optimise::scan_run(fun, out, s.nspec, r.n, r.ybest, std::span<double>(r.best),
                      std::span<double>(cur), pmin, pmax, iuse, s.ndim);
-  rec::write(out, "(a,i3,f15.7,(t25,30f10.4))"_fmt, "best", r.n, r.ybest, std::span<const double>(r.best));
+  rec::write(out, "(a,i3,f15.7,(t25,30f10.4))"_fmt, "best", r.n, r.ybest,
+             std::span<const double>(r.best));
   r.text = out.text;
   return r;
 }

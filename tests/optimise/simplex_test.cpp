@@ -32,8 +32,8 @@ std::string case_name(const Case& c) {
 void PrintTo(const Case& c, std::ostream* os) { *os << case_name(c); }
 
 struct Outcome {
-  std::string text;               // console records, "#flush" where progress was flushed
-  std::vector<int> iprints;       // flag of every evaluation, in order
+  std::string text;                         // console records, "#flush" where progress was flushed
+  std::vector<int> iprints;                 // flag of every evaluation, in order
   std::vector<std::vector<double>> points;  // every evaluated point
   Mat<double> p;
   Vec<double> y;
@@ -106,15 +106,18 @@ TEST_P(SimplexTables, ConsoleOutputMatchesTable) {
   EXPECT_EQ(without_flushes(run(c).text), expected) << table_name(c);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    KnownFunctions, SimplexTables,
-    ::testing::Values(Case{1, 1, 9999}, Case{2, 2, 6}, Case{3, 2, 9999}, Case{4, 27, 9999},
-                      Case{5, 3, 9999}, Case{6, 3, 200}, Case{7, 1, 9999}, Case{8, 1, 9999},
-                      Case{9, 1, 9999}, Case{10, 2, 9999}, Case{11, 1, 9999}),
-    [](const ::testing::TestParamInfo<Case>& i) { return case_name(i.param); });
+INSTANTIATE_TEST_SUITE_P(KnownFunctions, SimplexTables,
+                         ::testing::Values(Case{1, 1, 9999}, Case{2, 2, 6}, Case{3, 2, 9999},
+                                           Case{4, 27, 9999}, Case{5, 3, 9999}, Case{6, 3, 200},
+                                           Case{7, 1, 9999}, Case{8, 1, 9999}, Case{9, 1, 9999},
+                                           Case{10, 2, 9999}, Case{11, 1, 9999}),
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                           return case_name(i.param);
+                         });
 
 bool is_progress_line(const std::string& l) {
-  if (l.rfind("VOXA", 0) == 0 || l.rfind("voxa", 0) == 0 || l.rfind("afun=  2", 0) == 0) return true;
+  if (l.rfind("VOXA", 0) == 0 || l.rfind("voxa", 0) == 0 || l.rfind("afun=  2", 0) == 0)
+    return true;
   // vertex lines: the value in columns 1 to 10
   return l.size() >= 10 && l[9] >= '0' && l[9] <= '9' && l.rfind("afun=", 0) != 0 &&
          l.rfind("converged", 0) != 0 && l.rfind("zizava", 0) != 0;
@@ -228,8 +231,9 @@ TEST(Simplex, HintsNameEveryPointBeforeItIsEvaluated) {
     };
     Mat<double> p = start_simplex(c);
     Vec<double> y(c.ndim + 1), pr(c.ndim), prr(c.ndim), pbar(c.ndim);
-    optimise::simplex_run_hinted(fun, hint, out, [] {}, p, y, c.ndim, c.ndim + 1, c.itmax, kPtol,
-                                 kFtol, kYgain, pr, prr, pbar);
+    optimise::simplex_run_hinted(
+        fun, hint, out, [] {}, p, y, c.ndim, c.ndim + 1, c.itmax, kPtol, kFtol, kYgain, pr, prr,
+        pbar);
     const Outcome plain = run(c);
     EXPECT_EQ(out.text, without_flushes(plain.text));
     EXPECT_EQ(evaluations, plain.points.size());

@@ -14,9 +14,9 @@
 namespace voxa {
 namespace {
 
+using voxa_test::script;
 using voxa_test::slurp;
 using voxa_test::spit;
-using voxa_test::script;
 namespace fs = std::filesystem;
 
 std::string pad(std::string s, std::size_t n) {
@@ -49,12 +49,13 @@ const std::string kGraph =
 
 // What one panel adds after its position lines: two lines, label, body.
 std::string panel_body(const std::string& label) {
-  return line80("first line after") + line80("second line after") + "245 300 m gs 0 0 1 sc (" + label +
-         ") show gr\n" + line80("body " + kLong) + line80("closepath fill") +
+  return line80("first line after") + line80("second line after") + "245 300 m gs 0 0 1 sc (" +
+         label + ") show gr\n" + line80("body " + kLong) + line80("closepath fill") +
          line80(" closepath st") + line80("closepath st gr");
 }
 std::string prolog() {
-  return line80("%%Creator: scripted") + line80("/gs { gsave } def /gr { grestore } def") + line80(" gs");
+  return line80("%%Creator: scripted") + line80("/gs { gsave } def /gr { grestore } def") +
+         line80(" gs");
 }
 const std::string kTrailer = "trailer line longer th\nshowpage              \n";
 const std::string kSeparator = " \n% next spectrum\n";
@@ -74,7 +75,7 @@ class Sheet : public voxa_test::WorkDir {
     // The plotter logs its argument and copies the graph of the file it is
     // given, if there is one, to graph.ps.
     script(bin() / "plt_kelvor",
-                 "echo \"$1\" >> plotted\n[ -f \"graph_$1\" ] && cp \"graph_$1\" graph.ps\nexit 0\n");
+           "echo \"$1\" >> plotted\n[ -f \"graph_$1\" ] && cp \"graph_$1\" graph.ps\nexit 0\n");
   }
   // Gives spectrum files p101 .. p(100+n) a graph.
   void graphs(int n, const std::string& text = kGraph) {
@@ -96,22 +97,22 @@ class Sheet : public voxa_test::WorkDir {
 
 TEST_F(Sheet, OneEntryIsTheGraphWithItsLabelAndNoPositionLines) {
   spit("input_voxa",
-             "spectrum 2  0.35  1.0  XMCD  exp_mcd.dat\nmodel  1.0  tmpl_a.inp\nvariable A 1 0 0 2 3\n");
+       "spectrum 2  0.35  1.0  XMCD  exp_mcd.dat\nmodel  1.0  tmpl_a.inp\nvariable A 1 0 0 2 3\n");
   graphs(1);
   EXPECT_EQ(run_sheet(), kFinal);
   EXPECT_EQ(plotted(), (std::vector<std::string>{"p101"}));
   EXPECT_FALSE(fs::exists("gtmp.ps"));
-  EXPECT_EQ(slurp("graph.ps"), "%!PS-Adobe-3.0 EPSF-2.0\n%%BoundingBox:  70   6 500 360\n" + prolog() +
-                                   "% new spectrum " + label(2, "XMCD", "exp_mcd.dat") + "\n" +
-                                   panel_body(label(2, "XMCD", "exp_mcd.dat")) + kTrailer);
+  EXPECT_EQ(slurp("graph.ps"), "%!PS-Adobe-3.0 EPSF-2.0\n%%BoundingBox:  70   6 500 360\n" +
+                                   prolog() + "% new spectrum " + label(2, "XMCD", "exp_mcd.dat") +
+                                   "\n" + panel_body(label(2, "XMCD", "exp_mcd.dat")) + kTrailer);
 }
 
 TEST_F(Sheet, ThreeEntriesMakeTwoRowsWithSeparatorsAndOneTrailer) {
   spit("input_voxa",
-             "spectrum 2  0.35  1.0  XMCD  exp_mcd.dat\nmodel  1.0  tmpl_a.inp\n"
-             "Spectrum 9 0 0 NOTE not.dat\n"
-             "spectrum 12 0 0 XAS_L3_edge a_file_name_longer_than_thirty_chars.dat\nmodel 1 t\n"
-             "spectrum 3 0.1 0 XAS xas.dat\nmodel 1 t\n");
+       "spectrum 2  0.35  1.0  XMCD  exp_mcd.dat\nmodel  1.0  tmpl_a.inp\n"
+       "Spectrum 9 0 0 NOTE not.dat\n"
+       "spectrum 12 0 0 XAS_L3_edge a_file_name_longer_than_thirty_chars.dat\nmodel 1 t\n"
+       "spectrum 3 0.1 0 XAS xas.dat\nmodel 1 t\n");
   graphs(3);
   const std::string l1 = label(2, "XMCD", "exp_mcd.dat");
   const std::string l2 = "* XAS_ a_file_name_longer_than_thirty";
@@ -120,10 +121,11 @@ TEST_F(Sheet, ThreeEntriesMakeTwoRowsWithSeparatorsAndOneTrailer) {
   EXPECT_EQ(plotted(), (std::vector<std::string>{"p101", "p102", "p103"}));
   EXPECT_EQ(slurp("graph.ps"),
             "%!PS-Adobe-3.0 EPSF-2.0\n%%BoundingBox:  35 42 515  430\n" + prolog() +
-                "% new spectrum " + l1 + "\n  0 40 translate gs\n 0.55 0.55 scale gs\n" + panel_body(l1) +
-                kSeparator + "% new spectrum " + l2 + "\n gr 240 0 translate gs\n 0.55 0.55 scale gs\n" +
-                panel_body(l2) + kSeparator + "% new spectrum " + l3 +
-                "\n gr -240 195 translate gs\n 0.55 0.55 scale gs\n" + panel_body(l3) + kTrailer);
+                "% new spectrum " + l1 + "\n  0 40 translate gs\n 0.55 0.55 scale gs\n" +
+                panel_body(l1) + kSeparator + "% new spectrum " + l2 +
+                "\n gr 240 0 translate gs\n 0.55 0.55 scale gs\n" + panel_body(l2) + kSeparator +
+                "% new spectrum " + l3 + "\n gr -240 195 translate gs\n 0.55 0.55 scale gs\n" +
+                panel_body(l3) + kTrailer);
 }
 
 TEST_F(Sheet, NoEntryGivesHeaderAndBoundingBoxAndStillMovesTheSheet) {
@@ -135,7 +137,8 @@ TEST_F(Sheet, NoEntryGivesHeaderAndBoundingBoxAndStillMovesTheSheet) {
 
 TEST_F(Sheet, MoreThanEightEntriesShowTheFirstEight) {
   std::string input;
-  for (int j = 1; j <= 10; ++j) input += "spectrum " + std::to_string(j % 10) + " 0 0 XAS s" + std::to_string(j) + "\n";
+  for (int j = 1; j <= 10; ++j)
+    input += "spectrum " + std::to_string(j % 10) + " 0 0 XAS s" + std::to_string(j) + "\n";
   spit("input_voxa", input);
   graphs(10);
   EXPECT_EQ(run_sheet(), "Warning, mk_plots currently only shows first 8 plots\n" + kFinal);
@@ -144,8 +147,9 @@ TEST_F(Sheet, MoreThanEightEntriesShowTheFirstEight) {
   EXPECT_EQ(sheet.substr(0, sheet.find('\n', 30) + 1),
             "%!PS-Adobe-3.0 EPSF-2.0\n%%BoundingBox:  35 42 515  820\n");
   // panel 8 is the last: the trailer follows it and nothing comes after
-  const std::string tail = "% new spectrum " + label(8, "XAS", "s8") + "\n gr 240 0 translate gs\n" +
-                           " 0.55 0.55 scale gs\n" + panel_body(label(8, "XAS", "s8")) + kTrailer;
+  const std::string tail = "% new spectrum " + label(8, "XAS", "s8") +
+                           "\n gr 240 0 translate gs\n" + " 0.55 0.55 scale gs\n" +
+                           panel_body(label(8, "XAS", "s8")) + kTrailer;
   ASSERT_GE(sheet.size(), tail.size());
   EXPECT_EQ(sheet.substr(sheet.size() - tail.size()), tail);
   EXPECT_EQ(sheet.find("s9 "), std::string::npos);
@@ -157,7 +161,8 @@ TEST_F(Sheet, UnreadableEntryFieldsShowAsZeroAndBlanks) {
   run_sheet();
   const std::string sheet = slurp("graph.ps");
   EXPECT_NE(sheet.find("% new spectrum " + label(0, "", "") + "\n"), std::string::npos);
-  EXPECT_NE(sheet.find("245 300 m gs 0 0 1 sc (" + label(0, "", "") + ") show gr\n"), std::string::npos);
+  EXPECT_NE(sheet.find("245 300 m gs 0 0 1 sc (" + label(0, "", "") + ") show gr\n"),
+            std::string::npos);
 }
 
 // A type code or file name with parentheses or backslashes stays one
@@ -183,10 +188,11 @@ TEST_F(Sheet, PrologLinesOneAndThreeAreNeverCopied) {
   spit("input_voxa", "spectrum 1 0 0 XAS a\n");
   graphs(1, "%!PS\n%%Two\n gs third\nL1\nL2\nclosepath st\nend\n");
   run_sheet();
-  EXPECT_EQ(slurp("graph.ps"), "%!PS-Adobe-3.0 EPSF-2.0\n%%BoundingBox:  70   6 500 360\n" + line80("%%Two") +
-                                   "% new spectrum " + label(1, "XAS", "a") + "\n" + line80("L1") +
-                                   line80("L2") + "245 300 m gs 0 0 1 sc (" + label(1, "XAS", "a") +
-                                   ") show gr\n" + line80("closepath st") + pad("end", 22) + "\n");
+  EXPECT_EQ(slurp("graph.ps"), "%!PS-Adobe-3.0 EPSF-2.0\n%%BoundingBox:  70   6 500 360\n" +
+                                   line80("%%Two") + "% new spectrum " + label(1, "XAS", "a") +
+                                   "\n" + line80("L1") + line80("L2") + "245 300 m gs 0 0 1 sc (" +
+                                   label(1, "XAS", "a") + ") show gr\n" + line80("closepath st") +
+                                   pad("end", 22) + "\n");
 }
 
 // A plot file that is missing or ends before a landmark: the sheet is not

@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 // The suite's install step brings Ghostscript, so its absence is a failure:
 // a skip here would let a green run hide an untested sheet.
 bool have_gs() { return std::system("command -v gs > /dev/null 2>&1") == 0; }
-constexpr const char* kNoGs = "gs not found: scripts/install-test-deps.sh installs Ghostscript (package ghostscript)";
+constexpr const char* kNoGs =
+    "gs not found: scripts/install-test-deps.sh installs Ghostscript (package ghostscript)";
 
 // A fitted-spectrum file like the comparison writes: energy, fit,
 // difference, measured.
@@ -33,7 +34,8 @@ void write_spectrum(const std::string& name, int shape) {
   for (int i = 0; i < 120; ++i) {
     const double e = 700.0 + 0.25 * i;
     const double peak = std::exp(-std::pow((e - 710.0 - shape) / (1.5 + 0.3 * shape), 2));
-    const double measured = peak + 0.2 * std::atan((e - 712.0) / 2.0) + 0.35 + 0.01 * std::sin(3.0 * i);
+    const double measured =
+        peak + 0.2 * std::atan((e - 712.0) / 2.0) + 0.35 + 0.01 * std::sin(3.0 * i);
     const double fit = peak + 0.2 * std::atan((e - 712.0) / 2.0) + 0.35;
     out.write("(f10.3,1p,9e14.3)"_fmt, e, fit, fit - measured, measured);
   }

@@ -42,7 +42,8 @@ struct Problem {
   std::vector<double> jac, r;
   Problem() {
     for (std::size_t i = 0; i < m; ++i) jac.push_back(std::sin(0.3 * double(i)));
-    for (std::size_t i = 0; i < m; ++i) jac.push_back(1e3 * (0.5 * std::sin(0.3 * double(i)) + std::cos(0.11 * double(i))));
+    for (std::size_t i = 0; i < m; ++i)
+      jac.push_back(1e3 * (0.5 * std::sin(0.3 * double(i)) + std::cos(0.11 * double(i))));
     for (std::size_t i = 0; i < m; ++i) jac.push_back(1e-3 * double(i) / double(m));
     for (std::size_t i = 0; i < m; ++i) r.push_back(0.01 * std::sin(7.7 * double(i) + 1.3));
   }
@@ -55,7 +56,8 @@ TEST(Covariance, EigenDecompositionRebuildsTheMatrix) {
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j < n; ++j) {
       double sum = 0;
-      for (std::size_t k = 0; k < n; ++k) sum += e.vectors[i * n + k] * e.values[k] * e.vectors[j * n + k];
+      for (std::size_t k = 0; k < n; ++k)
+        sum += e.vectors[i * n + k] * e.values[k] * e.vectors[j * n + k];
       EXPECT_NEAR(sum, a[i * n + j], 1e-12);
     }
   }
@@ -67,7 +69,8 @@ TEST(Covariance, MatchesTheDirectInverseForAWellPosedProblem) {
   std::vector<double> nm(p.n * p.n);
   for (std::size_t a = 0; a < p.n; ++a) {
     for (std::size_t b = 0; b < p.n; ++b) {
-      for (std::size_t i = 0; i < p.m; ++i) nm[a * p.n + b] += p.jac[a * p.m + i] * p.jac[b * p.m + i];
+      for (std::size_t i = 0; i < p.m; ++i)
+        nm[a * p.n + b] += p.jac[a * p.m + i] * p.jac[b * p.m + i];
     }
   }
   const std::vector<double> inv = inverse(nm, p.n);
@@ -99,8 +102,10 @@ TEST(Covariance, NamesWhatTheDataDoNotDetermine) {
   std::vector<double> jac2(p.jac.begin(), p.jac.begin() + std::ptrdiff_t(p.m));
   jac2.insert(jac2.end(), p.jac.begin() + std::ptrdiff_t(2 * p.m), p.jac.end());
   const voxa::Covariance ref = covariance(jac2, p.r, 2);
-  EXPECT_NEAR(dead.std_error[0] / std::sqrt(dead.s2), ref.std_error[0] / std::sqrt(ref.s2), 1e-9 * dead.std_error[0]);
-  EXPECT_NEAR(dead.std_error[2] / std::sqrt(dead.s2), ref.std_error[1] / std::sqrt(ref.s2), 1e-9 * dead.std_error[2]);
+  EXPECT_NEAR(dead.std_error[0] / std::sqrt(dead.s2), ref.std_error[0] / std::sqrt(ref.s2),
+              1e-9 * dead.std_error[0]);
+  EXPECT_NEAR(dead.std_error[2] / std::sqrt(dead.s2), ref.std_error[1] / std::sqrt(ref.s2),
+              1e-9 * dead.std_error[2]);
 
   Problem sum;
   for (std::size_t i = 0; i < sum.m; ++i) sum.jac[2 * sum.m + i] = 0.1 * sum.jac[i];
@@ -158,7 +163,8 @@ TEST(Covariance, EachSpectrumCarriesItsOwnNoise) {
   for (std::size_t a = 0; a < n; ++a) {
     for (std::size_t b = 0; b < n; ++b) {
       for (std::size_t x = 0; x < n; ++x) {
-        for (std::size_t y = 0; y < n; ++y) want[a * n + b] += hi[a * n + x] * v[x * n + y] * hi[y * n + b];
+        for (std::size_t y = 0; y < n; ++y)
+          want[a * n + b] += hi[a * n + x] * v[x * n + y] * hi[y * n + b];
       }
     }
   }
@@ -167,7 +173,8 @@ TEST(Covariance, EachSpectrumCarriesItsOwnNoise) {
   EXPECT_NEAR(c.noise[0] / noise[0], 1.0, 1e-12);
   EXPECT_NEAR(c.noise[1] / noise[1], 1.0, 1e-12);
   EXPECT_GT(c.noise[1], 3 * c.noise[0]);
-  for (std::size_t a = 0; a < n; ++a) EXPECT_NEAR(c.std_error[a] / std::sqrt(want[a * n + a]), 1.0, 0.02) << a;
+  for (std::size_t a = 0; a < n; ++a)
+    EXPECT_NEAR(c.std_error[a] / std::sqrt(want[a * n + a]), 1.0, 0.02) << a;
   const double corr = want[1] / std::sqrt(want[0] * want[3]);
   EXPECT_NEAR(c.corr[1], corr, 0.02 * std::fabs(corr));
 
@@ -180,7 +187,13 @@ TEST(Covariance, PrintedDigitsOfAModelValue) {
   const struct {
     double v;
     int digits;
-  } cases[] = {{0.0, 0}, {1.5, 2}, {707.25, 5}, {1.2345e-7, 5}, {0.1, 1}, {1.0 / 3.0, 16}, {0.0016337403303562925, 17}};
+  } cases[] = {{0.0, 0},
+               {1.5, 2},
+               {707.25, 5},
+               {1.2345e-7, 5},
+               {0.1, 1},
+               {1.0 / 3.0, 16},
+               {0.0016337403303562925, 17}};
   for (const auto& c : cases) EXPECT_EQ(voxa::printed_digits(c.v), c.digits) << c.v;
 }
 

@@ -75,8 +75,8 @@ TEST(Options, JobsTakesAWholeNumberFromOne) {
     std::vector<std::string> args;
     int jobs;
   } accepted[] = {
-      {{}, 1}, {{"--jobs", "4"}, 4}, {{"-j", "8"}, 8}, {{"-j16"}, 16}, {{"--jobs=1"}, 1},
-      {{"-j", "2", "-j", "3"}, 3},  // the last one counts
+      {{}, 1},        {{"--jobs", "4"}, 4}, {{"-j", "8"}, 8},
+      {{"-j16"}, 16}, {{"--jobs=1"}, 1},    {{"-j", "2", "-j", "3"}, 3},  // the last one counts
   };
   for (const auto& c : accepted) {
     const Options o = parse(c.args);
@@ -84,8 +84,9 @@ TEST(Options, JobsTakesAWholeNumberFromOne) {
     EXPECT_EQ(o.action, Action::Fit);
   }
   for (const char* bad : {"0", "-1", "x", "2.5", "", "4097"}) {
-    EXPECT_EQ(refusal({"--jobs", bad}),
-              std::string("option '--jobs' needs a whole number from 1 to 4096, not '") + bad + "'");
+    EXPECT_EQ(
+        refusal({"--jobs", bad}),
+        std::string("option '--jobs' needs a whole number from 1 to 4096, not '") + bad + "'");
   }
   EXPECT_EQ(refusal({"-j"}), "option '-j' needs a value");
 }
@@ -127,9 +128,9 @@ TEST(Options, ValuesOfOptionsAreCheckedWithTheirRange) {
 
 TEST(Options, HelpListsEveryOptionExitStatusesAndGuides) {
   const std::string h = voxa::help_text();
-  for (const char* needle : {"-h, --help", "--version", "--check", "--model-timeout SECONDS", "--report",
-                             "\n  0 ", "\n  1 ", "\n  2 ",
-                             "\n  130 ", "input_voxa.md", "fitting.md", "reliability.md"}) {
+  for (const char* needle :
+       {"-h, --help", "--version", "--check", "--model-timeout SECONDS", "--report", "\n  0 ",
+        "\n  1 ", "\n  2 ", "\n  130 ", "input_voxa.md", "fitting.md", "reliability.md"}) {
     EXPECT_NE(h.find(needle), std::string::npos) << needle;
   }
 }

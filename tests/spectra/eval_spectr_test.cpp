@@ -40,9 +40,9 @@ class EvalCycle : public WorkDir {
   void SetUp() override {
     WorkDir::SetUp();
     script(bin() / "kelvor",
-         "cp INPUT INPUT.seen\n"
-         "printf '700 3 1 1 1 1\\n700.25 4 1 1 1 1\\n' > spect_out\n"
-         "echo fake kelvor\n");
+           "cp INPUT INPUT.seen\n"
+           "printf '700 3 1 1 1 1\\n700.25 4 1 1 1 1\\n' > spect_out\n"
+           "echo fake kelvor\n");
     path_first({bin(), VOXA_STANDINS});
     set_tables({}, {});
     voxa::reset_afun_state();
@@ -96,8 +96,8 @@ TEST_F(EvalCycle, ReferenceEvaluationRunsTheModel) {
                           cmd("cp log_kelvor u_1211tm.inp"), cmd("cp spect* s_1211tm.inp"),
                           cmd("mv spect* t_1211tm.inp")}));
   EXPECT_EQ(console, "\n" + cmd("cat tm.inp") + "\npeak 1 1 1\n" + rms_line("tm.inp") +
-                         cmd("cp log_kelvor u_1211tm.inp") + "\n" +
-                         cmd("cp spect* s_1211tm.inp") + "\n" + kSummary);
+                         cmd("cp log_kelvor u_1211tm.inp") + "\n" + cmd("cp spect* s_1211tm.inp") +
+                         "\n" + kSummary);
   auto input = lines_of(slurp("INPUT.seen"));
   ASSERT_EQ(input.size(), 7u);
   EXPECT_EQ(input[5], "GSanalyze");
@@ -142,8 +142,7 @@ TEST_F(EvalCycle, FinalEvaluationCopiesWithoutListingAndReusesQuietly) {
                           cmd("cp t_1112b.inp mspect")}));
   // Both templates give the measured spectrum: the factor is 1/2.
   EXPECT_EQ(console, rms_line("a.inp") + cmd("cp log_kelvor u_1211a.inp") + "\n" +
-                         cmd("cp spect* s_1211a.inp") + "\n" + rms_line("b.inp") +
-                         kHeader +
+                         cmd("cp spect* s_1211a.inp") + "\n" + rms_line("b.inp") + kHeader +
                          "opt_fun  0.0000  1.0000  1.0000  0.5000   0.0000  0.0000  0.0000  0.0000"
                          "  1.0000  1.0000\n");
 }

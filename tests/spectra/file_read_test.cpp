@@ -22,7 +22,8 @@ class FileRead : public FitDir {
   CallOutcome mesh(const std::string& name, Mesh& m) {
     return call([&] { voxa::file_read_err(pad(name, 80), 1, m.e1, m.e2, m.de, m.nt); });
   }
-  CallOutcome data(const std::string& name, const Mesh& m, std::int32_t ncol, voxa::Vec<double>& y) {
+  CallOutcome data(const std::string& name, const Mesh& m, std::int32_t ncol,
+                   voxa::Vec<double>& y) {
     y = voxa::Vec<double>(m.nt);
     return call([&] { voxa::file_read_dat(y, m.nt, m.de, m.e1, pad(name, 80), ncol); });
   }
@@ -44,8 +45,8 @@ TEST_F(FileRead, MeshOfTheEnergyColumn) {
 
   // The points end at the first line without a readable energy; a trailing
   // empty line changes nothing.
-  for (const char* text : {"1 5\n2 5\n3 5\n\n", "1 5\n2 5\n3 5\n\n4 5\n", "1 5\n2 5\n3 5\n# note\n4 5\n",
-                           "1,5\n2\t5\n3;5"}) {
+  for (const char* text : {"1 5\n2 5\n3 5\n\n", "1 5\n2 5\n3 5\n\n4 5\n",
+                           "1 5\n2 5\n3 5\n# note\n4 5\n", "1,5\n2\t5\n3;5"}) {
     write("f", text);
     o = mesh("f", m);
     ASSERT_FALSE(o.ended) << text;
@@ -77,10 +78,12 @@ TEST_F(FileRead, MeshFailures) {
       {"1 1\n2 1\nnan 1\n", "Error, non-equidistant mesh      1.0000      1.0000" + tail, ""},
       {"1 1\n", cat(" Error init_spectr           1 ", pad("f", 80), "\n"), ""},
       {"1 1\nx\n2 1\n", cat(" Error init_spectr           1 ", pad("f", 80), "\n"), ""},
-      {"energy intensity\n1 1\n", cat("ck_line1 ", pad("energy intensity", 80), "\n"), "STOP read ERROR\n"},
+      {"energy intensity\n1 1\n", cat("ck_line1 ", pad("energy intensity", 80), "\n"),
+       "STOP read ERROR\n"},
       {"\n1 1\n2 1\n", cat("ck_line1 ", pad("", 80), "\n"), "STOP read ERROR\n"},
       // the energy must stand within the first 80 characters
-      {std::string(80, ' ') + "1 1\n2 1\n", cat("ck_line1 ", pad("", 80), "\n"), "STOP read ERROR\n"},
+      {std::string(80, ' ') + "1 1\n2 1\n", cat("ck_line1 ", pad("", 80), "\n"),
+       "STOP read ERROR\n"},
   };
   for (const Case& c : cases) {
     write("f", c.text);
@@ -151,7 +154,8 @@ TEST_F(FileRead, IntensityFailures) {
       {"1 2 3\n2 2 3\n3 2\n", 3, "Error: reading  3 data columns\n", "STOP Error\n"},  // the last
       {"1 2\n2 x\n3 2\n", 2, "Error: reading  2 data columns\n", "STOP Error\n"},
       // the intensity must stand within the first 120 characters
-      {"1 2\n2" + std::string(120, ' ') + "2\n3 2\n", 2, "Error: reading  2 data columns\n", "STOP Error\n"},
+      {"1 2\n2" + std::string(120, ' ') + "2\n3 2\n", 2, "Error: reading  2 data columns\n",
+       "STOP Error\n"},
       {"1 2\n2 2\n3 2\n", 0, "Error: reading  0 data columns\n", "STOP Error\n"},
       {"1 0\n2 0\n3 0\n", 2, "Error RMS=0 for this exp spectrum\n", ""},
   };

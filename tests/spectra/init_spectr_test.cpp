@@ -23,7 +23,7 @@ class InitSpectr : public FitDir {
   // Builds the record from measured file m.dat with the given entry fields;
   // `block` holds the lines of the fit description after the entry line.
   CallOutcome build(voxa::Spectr& s, double width, const std::string& stype, std::int32_t nmod,
-                const std::string& block = "") {
+                    const std::string& block = "") {
     write("block", block);
     return call([&] {
       std::optional<voxa::rec::LineFile> in = voxa::rec::LineFile::open("block");
@@ -75,7 +75,7 @@ TEST_F(InitSpectr, ResultColumnCodeAndConsoleLines) {
     const char* stype;
     std::int32_t mskip;
   };
-  const std::vector<Case> cases{{"RIXS", 1}, {"XASR", 0}, {"XASL", 1}, {"XAS2", 1},  {"XMCD", 2},
+  const std::vector<Case> cases{{"RIXS", 1}, {"XASR", 0}, {"XASL", 1},  {"XAS2", 1}, {"XMCD", 2},
                                 {"XMLD", 2}, {"XASS", 3}, {"XD12", -1}, {"XLD", -2}, {"xld", 0},
                                 {"XAS", 0},  {"", 0},     {"XLDX", 0}};
   for (const Case& c : cases) {
@@ -87,8 +87,8 @@ TEST_F(InitSpectr, ResultColumnCodeAndConsoleLines) {
   CallOutcome o = build(s, 0, "XASL", 0);
   EXPECT_EQ(o.out, cat(" Reading ", pad("m.dat", 80), "XASL     ,finding it has e1,e2,de,nt:\n",
                        "  400.000  424.750    0.250  100  ", pad("m.dat", 80), "\n",
-                       "  mskip = 1 for XASL    \n",
-                       "  RMS  5.0000E+00  multiplier  2.0000E-01  ", pad("m.dat", 80), "\n"));
+                       "  mskip = 1 for XASL    \n", "  RMS  5.0000E+00  multiplier  2.0000E-01  ",
+                       pad("m.dat", 80), "\n"));
   o = build(s, 0, "XLD", 0);
   EXPECT_NE(o.out.find("\n  mskip =-2 for XLD     \n"), std::string::npos) << o.out;
   EXPECT_EQ(s.stype, "XLD     ");

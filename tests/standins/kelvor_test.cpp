@@ -72,8 +72,8 @@ TEST_F(Kelvor, WritesOneSpectFileWithEveryColumn) {
   // maximum (1.3), a quarter of the edge, the background, and the far tail
   // of the second line (height -998, factor 0.8, half width 0.6).
   const double far = 9998.999 - 707.5;
-  EXPECT_NEAR(rows[30][1],
-              2 * (1.3 + 0.05 + 0.01 + 0.0075 - 998 * 0.8 * 0.36 / (far * far + 0.36)), 1e-12);
+  EXPECT_NEAR(rows[30][1], 2 * (1.3 + 0.05 + 0.01 + 0.0075 - 998 * 0.8 * 0.36 / (far * far + 0.36)),
+              1e-12);
   // The log lists the features and 21 points.
   EXPECT_EQ(lines_of(slurp("log_kelvor")).size(), 2u + 4u + 21u + 1u);
 }

@@ -25,10 +25,8 @@ const std::vector<std::string>& CommandLog::commands() const { return *active; }
 
 }  // namespace voxa_test
 
-extern "C" int posix_spawn(pid_t* pid, const char* path,
-                           const posix_spawn_file_actions_t* actions,
-                           const posix_spawnattr_t* attr, char* const argv[],
-                           char* const envp[]) {
+extern "C" int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                           const posix_spawnattr_t* attr, char* const argv[], char* const envp[]) {
   using Spawn = int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*,
                         const posix_spawnattr_t*, char* const[], char* const[]);
   static const Spawn real = reinterpret_cast<Spawn>(::dlsym(RTLD_NEXT, "posix_spawn"));

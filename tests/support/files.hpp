@@ -49,7 +49,8 @@ inline std::string pad(const std::string& s, std::size_t n) {
 inline std::vector<std::pair<std::string, std::string>> snapshot(const fs::path& dir) {
   std::vector<std::pair<std::string, std::string>> v;
   for (const auto& e : fs::directory_iterator(dir)) {
-    v.emplace_back(e.path().filename().string(), fs::is_regular_file(e) ? slurp(e.path()) : "<dir>");
+    v.emplace_back(e.path().filename().string(),
+                   fs::is_regular_file(e) ? slurp(e.path()) : "<dir>");
   }
   std::sort(v.begin(), v.end());
   return v;

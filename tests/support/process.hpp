@@ -98,7 +98,8 @@ inline Outcome run_program(const fs::path& dir, const std::string& path_prefix, 
 // stand-ins on PATH; the captured output lies beside `dir` while it runs.
 inline Outcome run_with_args(const fs::path& dir, const std::vector<std::string>& args,
                              double limit_seconds = 60) {
-  const fs::path out = dir.parent_path() / "args_stdout.txt", err = dir.parent_path() / "args_stderr.txt";
+  const fs::path out = dir.parent_path() / "args_stdout.txt",
+                 err = dir.parent_path() / "args_stderr.txt";
   const Outcome o = run_program(dir, "", out, err, args, limit_seconds);
   fs::remove(out);
   fs::remove(err);

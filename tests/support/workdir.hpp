@@ -35,8 +35,8 @@ class Sandbox {
   ~Sandbox() {
     std::error_code ec;
     // folders made unreadable by a test must become removable again
-    for (auto it = fs::recursive_directory_iterator(root_, ec); it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(root_, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
       fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
     fs::remove_all(root_, ec);
