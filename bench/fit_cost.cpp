@@ -92,6 +92,12 @@ Usage run_voxa(const fs::path& dir, const std::string& path) {
   // fields after the name: state is 0, utime 11, stime 12, cutime 13, cstime 14
   u.self = (std::stod(f[11]) + std::stod(f[12])) / tick;
   u.children = (std::stod(f[13]) + std::stod(f[14])) / tick;
+  // The times above are counted in clock ticks (10 ms): over a short fit
+  // that is a coarse figure. The scheduler's own count of the time voxa ran
+  // is kept in nanoseconds; it is used where the system has it.
+  std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
+  double ran_ns = 0;
+  if (sched >> ran_ns && ran_ns > 0) u.self = ran_ns * 1e-9;
   int status = 0;
   ::waitpid(pid, &status, 0);
   u.status = status;
