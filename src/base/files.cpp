@@ -77,6 +77,23 @@ LineFile::~LineFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+void LineFile::Text::reserve(std::size_t n) {
+  if (n <= cap_) return;
+  auto p = std::make_unique_for_overwrite<char[]>(n);
+  if (size_ > 0) std::memcpy(p.get(), p_.get(), size_);
+  p_ = std::move(p);
+  cap_ = n;
+}
+
+void LineFile::Text::append(const char* s, std::size_t n) {
+  if (n > cap_ - size_) {
+    const std::size_t need = size_ + n;
+    reserve(need > 2 * cap_ ? need : 2 * cap_);
+  }
+  std::memcpy(p_.get() + size_, s, n);
+  size_ += n;
+}
+
 bool LineFile::fill() {
   if (fd_ < 0) return false;
   // Far beyond any text of a fit: a file that grows without end.
@@ -88,10 +105,9 @@ bool LineFile::fill() {
     // record handed out last stays valid.
     const std::size_t at = data_.size();
     const std::size_t want = room < kPiece ? room : kPiece;
-    data_.resize(at + want);
     do n = ::read(fd_, data_.data() + at, want);
     while (n < 0 && errno == EINTR);
-    data_.resize(at + std::size_t(n > 0 ? n : 0));
+    data_.set_size(at + std::size_t(n > 0 ? n : 0));
     if (n < 0) runtime_error(name_, std::strerror(errno));
     if (n == 0) {
       ::close(fd_);
@@ -181,8 +197,18 @@ OutFile::OutFile(std::string name, bool atomic) : name_(std::move(name)), atomic
     const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
     path_ = name_.substr(0, base) + "." + name_.substr(base) + ".tmp";
   }
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A file that exists is written over in place and cut to the length of
+  // its new text whenever that text goes out, rather than emptied when it is
+  // opened: emptying a file that holds data makes the file system give up
+  // its blocks and take new ones (some even write it out at once when it is
+  // closed), which costs far more than the write itself for the files that
+  // every evaluation writes again. The temporary of an atomic file is new.
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (atomic_ ? O_TRUNC : 0), 0666);
   if (fd_ < 0) runtime_error(name_, std::strerror(errno));
+  struct stat st {};
+  if (!atomic_ && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    old_size_ = std::uint64_t(st.st_size);
+  }
   open_files().push_back(this);
 }
 
@@ -205,22 +231,41 @@ int OutFile::release() {
 
 void OutFile::put(std::string_view records) {
   if (fd_ < 0) runtime_error(name_, "write after close");
+  if (pending_.empty() && records.size() >= kDirect) {
+    // a whole file made in memory by its writer goes out as it is, in one
+    // write, without a copy
+    if (const int err = write_out(records)) runtime_error(name_, std::strerror(err));
+    return;
+  }
   pending_.append(records);
   // a file far larger than any one step writes goes out in pieces
   if (pending_.size() >= kMaxPending) flush();
 }
 
-int OutFile::write_pending() {
+int OutFile::write_out(std::string_view text) {
   int err = 0;
-  for (std::size_t done = 0; done < pending_.size();) {
-    const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       err = n < 0 ? errno : ENOSPC;
       break;
     }
     done += std::size_t(n);
+    written_ += std::uint64_t(n);
   }
+  // What the file held before beyond the new text goes, so that a reader
+  // after this point (a command, or anyone after a stop) finds exactly the
+  // text written so far; after a failed write as well.
+  if (old_size_ > written_) {
+    if (::ftruncate(fd_, off_t(written_)) != 0 && err == 0) err = errno;
+    old_size_ = 0;
+  }
+  return err;
+}
+
+int OutFile::write_pending() {
+  const int err = write_out(pending_);
   // a failed text is dropped too, so that the flushes at the end of the run
   // do not fail on it again
   pending_.clear();

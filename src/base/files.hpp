@@ -1,5 +1,6 @@
 #pragma once
 // Files read record by record and files written statement by statement.
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -48,14 +49,42 @@ class LineFile {
 
   static constexpr std::size_t kPiece = std::size_t(1) << 16;  // read at once
   static constexpr std::size_t kSlack = 64;  // room beyond a file's size, to see its end
+  // The text read so far. Its room is taken without being filled: the
+  // reads fill it, and a file read at every evaluation is not written twice.
+  class Text {
+   public:
+    Text() = default;
+    Text(Text&& o) noexcept : p_(std::move(o.p_)), size_(o.size_), cap_(o.cap_) {
+      o.size_ = o.cap_ = 0;
+    }
+    Text& operator=(Text&& o) noexcept {
+      p_ = std::move(o.p_);
+      size_ = o.size_;
+      cap_ = o.cap_;
+      o.size_ = o.cap_ = 0;
+      return *this;
+    }
+    const char* data() const { return p_.get(); }
+    char* data() { return p_.get(); }
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return cap_; }
+    void reserve(std::size_t n);                 // room for n characters in all
+    void set_size(std::size_t n) { size_ = n; }  // within the room
+    void append(const char* s, std::size_t n);
+
+   private:
+    std::unique_ptr<char[]> p_;
+    std::size_t size_ = 0, cap_ = 0;
+  };
+
   std::string name_;
-  std::string data_;
+  Text data_;
   std::size_t pos_ = 0;
   std::size_t scanned_ = 0;  // no line feed in data_ from pos_ up to here
   int fd_ = -1;              // open while the file has not been read to its end
 };
 
-// A text file created (or emptied) and written statement by statement.
+// A text file created (or written over) and written statement by statement.
 // Failures to create or write it are run-time errors naming the file.
 // While open it is registered so that shell commands and stops flush it.
 // The text is kept in memory until then (or until the file is closed), so
@@ -90,12 +119,18 @@ class OutFile final : public Sink {
  private:
   // Hands the text kept so far to the file; 0 or the error number.
   int write_pending();
+  // Writes text at the end of what the file has had so far and drops what
+  // an earlier file of the name held beyond it; 0 or the error number.
+  int write_out(std::string_view text);
   static constexpr std::size_t kMaxPending = std::size_t(1) << 22;
+  static constexpr std::size_t kDirect = std::size_t(1) << 16;  // written at once, not kept
 
   std::string name_, path_;
   bool atomic_;
   int fd_ = -1;
-  std::string pending_;  // written but not yet handed to the file
+  std::string pending_;         // written but not yet handed to the file
+  std::uint64_t written_ = 0;   // handed to the file so far
+  std::uint64_t old_size_ = 0;  // of the file written over, until it is cut to the new text
 
   int release();  // takes the file off the list of open files; its descriptor
 };

@@ -76,3 +76,55 @@ TEST_F(OutFileEnd, AtomicFileLeftUnfinishedKeepsTheEarlierText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file that every evaluation writes again is written over in place; at
+// every point where another program or a later run may read it (its close,
+// a flush before a command, a run that ends while it is open) it holds
+// exactly the text written so far, whatever the earlier file held.
+TEST_F(OutFileEnd, FileWrittenOverHoldsExactlyTheNewText) {
+  const std::string big(100000, 'x');  // goes out in one piece, not kept
+  const struct {
+    const char* name;
+    std::string earlier;  // "" for no earlier file
+  } earlier_files[] = {{"none", ""}, {"shorter", "ab\n"}, {"longer", std::string(300000, 'o')}};
+  for (const auto& e : earlier_files) {
+    SCOPED_TRACE(e.name);
+    const auto fresh = [&] {
+      fs::remove("f");
+      if (!e.earlier.empty()) std::ofstream("f") << e.earlier;
+    };
+    fresh();
+    {
+      rec::OutFile f("f");
+      f.write("(a)"_fmt, "first");
+      f.put(big);
+      f.write("(a)"_fmt, "last");
+      f.close();
+    }
+    EXPECT_EQ(slurp("f"), "first\n" + big + "last\n");
+
+    fresh();
+    {
+      rec::OutFile f("f");
+      f.put(big);
+      f.write("(a)"_fmt, "kept");
+      rec::flush_all();  // as before every command
+      EXPECT_EQ(slurp("f"), big + "kept\n");
+      f.write("(a)"_fmt, "more");
+      f.close();
+    }
+    EXPECT_EQ(slurp("f"), big + "kept\nmore\n");
+
+    fresh();
+    ended([] {
+      rec::OutFile f("f");
+      f.write("(a)"_fmt, "so far");
+      voxa::stop("done");
+    });
+    EXPECT_EQ(slurp("f"), "so far\n");
+  }
+}
+
+}  // namespace
