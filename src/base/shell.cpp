@@ -7,8 +7,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,24 +91,59 @@ bool shell_safe(char c) {
 
 }  // namespace
 
-pid_t start_command(const std::string& command) {
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  const sigset_t defaults = command_default_signals();
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+namespace {
 
+// What the new process needs to become the shell, made before it exists.
+struct Launch {
+  char* const* argv;
+  sigset_t defaults;  // signals given their default action
+  sigset_t mask;      // the signal mask the shell starts with
+};
+
+// The new process of a command until it becomes the shell. It runs on a
+// stack of its own but in voxa's memory, while voxa waits for it to call
+// the shell (that is what makes a start cheap: no copy of voxa's memory
+// map, no stack to map and unmap for each command); so it writes nothing
+// of voxa's and calls nothing but the system.
+int launch(void* arg) {
+  const Launch& l = *static_cast<const Launch*>(arg);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int signo = 1; signo < NSIG; ++signo) {
+    if (sigismember(&l.defaults, signo) == 1) ::sigaction(signo, &dfl, nullptr);
+  }
+  if (::setsid() < 0) ::_exit(127);
+  const int in = ::open("/dev/null", O_RDONLY);
+  if (in < 0) ::_exit(127);
+  if (in != 0) {
+    if (::dup2(in, 0) < 0) ::_exit(127);
+    ::close(in);
+  }
+  ::sigprocmask(SIG_SETMASK, &l.mask, nullptr);
+  ::execve("/bin/sh", l.argv, environ);
+  ::_exit(127);
+}
+
+}  // namespace
+
+pid_t start_command(const std::string& command) {
   char sh[] = "sh";
   char dash_c[] = "-c";
   char* argv[] = {sh, dash_c, const_cast<char*>(command.c_str()), nullptr};
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, "/bin/sh", &files, &attr, argv, environ);
-  posix_spawn_file_actions_destroy(&files);
-  posix_spawnattr_destroy(&attr);
-  return rc == 0 ? pid : 0;
+  Launch l{argv, command_default_signals(), {}};
+  // No signal is taken while the new process shares voxa's memory: every
+  // one waits until it has become the shell, which starts with voxa's mask.
+  sigset_t all;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &l.mask);
+  // The commands run one at a time, and voxa waits until each has become
+  // the shell: one stack serves them all.
+  alignas(64) static char stack[1 << 18];
+  const int saved = errno;
+  const pid_t pid = ::clone(launch, stack + sizeof stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &l);
+  errno = saved;
+  ::pthread_sigmask(SIG_SETMASK, &l.mask, nullptr);
+  return pid > 0 ? pid : 0;
 }
 
 void end_command(pid_t pid, int signo) {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "base/interrupt.hpp"
@@ -104,3 +105,56 @@ TEST(Interrupt, FailingCommandIsNotAnInterrupt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The value of a line "Name:\t<hex>" of /proc/<pid>/status as it was
+// written to `text`.
+unsigned long long status_mask(const std::string& text, const std::string& name) {
+  const std::size_t at = text.find(name + ":");
+  if (at == std::string::npos) return ~0ULL;
+  return std::stoull(text.substr(at + name.size() + 1), nullptr, 16);
+}
+
+}  // namespace
+
+// What every command starts with, whatever voxa has done to its own signals:
+// input from /dev/null, a session of its own, no signal blocked, and the
+// signals voxa handles or ignores itself back at their default action.
+TEST(Interrupt, CommandStartsDetachedWithDefaultSignals) {
+  char path[] = "/tmp/voxa_command_state_XXXXXX";
+  const int fd = mkstemp(path);
+  const std::string out = path;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    voxa_test::as_child([&] {
+      voxa::install_interrupt_handlers();
+      sigset_t usr;
+      sigemptyset(&usr);
+      sigaddset(&usr, SIGUSR1);
+      sigprocmask(SIG_BLOCK, &usr, nullptr);  // voxa's own mask is not the command's
+      voxa::shell(
+          "{ readlink /proc/self/fd/0; cat; cut -d' ' -f6 /proc/$$/stat; cut -d' ' -f6 /proc/" +
+          std::to_string(getpid()) + "/stat; grep -E '^Sig(Blk|Ign)' /proc/self/status; } > " +
+          out + " 2>&1");
+    });
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const std::string text = slurp(out);
+  close(fd);
+  unlink(path);
+  ASSERT_TRUE(WIFEXITED(status)) << text;
+  std::istringstream lines(text);
+  std::string stdin_is, own_sid, voxa_sid;
+  lines >> stdin_is >> own_sid >> voxa_sid;
+  EXPECT_EQ(stdin_is, "/dev/null") << text;
+  EXPECT_NE(own_sid, voxa_sid) << text;
+  EXPECT_EQ(status_mask(text, "SigBlk"), 0ULL) << text;
+  for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+    if (voxa::ignored_at_start(signo)) continue;
+    EXPECT_EQ(status_mask(text, "SigIgn") & (1ULL << (signo - 1)), 0ULL)
+        << "signal " << signo << "\n"
+        << text;
+  }
+}

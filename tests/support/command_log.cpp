@@ -1,38 +1,65 @@
-// voxa runs every command as /bin/sh -c "command" through posix_spawn. This
-// test program defines posix_spawn itself, so voxa's calls come here: the
-// command is recorded and the C library's posix_spawn then runs it.
+// voxa runs every command as /bin/sh -c "command": the process it starts
+// for the command becomes the shell by execve. This test program defines
+// execve itself, so those calls come here: the command is recorded and the
+// system then runs it. The process making the call may still share voxa's
+// memory, so the record is a plain write to a log file, nothing more.
 #include "support/command_log.hpp"
 
-#include <dlfcn.h>
-#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <stdexcept>
 
 namespace voxa_test {
 
 namespace {
 
-std::vector<std::string>* active = nullptr;
+int log_fd = -1;                           // while a CommandLog is alive
+std::vector<std::string>* seen = nullptr;  // the log as last read
 
 }  // namespace
 
-CommandLog::CommandLog() { active = new std::vector<std::string>; }
-CommandLog::~CommandLog() {
-  delete active;
-  active = nullptr;
+CommandLog::CommandLog() {
+  log_fd = ::memfd_create("voxa_commands", 0);
+  if (log_fd < 0) throw std::runtime_error("no command log");
+  seen = new std::vector<std::string>;
 }
-const std::vector<std::string>& CommandLog::commands() const { return *active; }
+
+CommandLog::~CommandLog() {
+  ::close(log_fd);
+  log_fd = -1;
+  delete seen;
+  seen = nullptr;
+}
+
+const std::vector<std::string>& CommandLog::commands() const {
+  std::string text;
+  char buf[4096];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(log_fd, buf, sizeof buf, at);
+    if (n <= 0) break;
+    text.append(buf, std::size_t(n));
+    at += n;
+  }
+  seen->clear();
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t end = text.find('\0', from);
+    seen->push_back(text.substr(from, end - from));
+    from = end + 1;
+  }
+  return *seen;
+}
 
 }  // namespace voxa_test
 
-extern "C" int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
-                           const posix_spawnattr_t* attr, char* const argv[], char* const envp[]) {
-  using Spawn = int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*,
-                        const posix_spawnattr_t*, char* const[], char* const[]);
-  static const Spawn real = reinterpret_cast<Spawn>(::dlsym(RTLD_NEXT, "posix_spawn"));
-  if (voxa_test::active != nullptr && argv[0] != nullptr && argv[1] != nullptr &&
+extern "C" int execve(const char* path, char* const argv[], char* const envp[]) {
+  if (voxa_test::log_fd >= 0 && argv[0] != nullptr && argv[1] != nullptr &&
       std::strcmp(argv[1], "-c") == 0 && argv[2] != nullptr) {
-    voxa_test::active->push_back(argv[2]);
+    // one write, its end marked: the log is read back in order
+    const std::size_t n = std::strlen(argv[2]) + 1;
+    if (::write(voxa_test::log_fd, argv[2], n) != ssize_t(n)) ::_exit(126);
   }
-  return real(pid, path, actions, attr, argv, envp);
+  return int(::syscall(SYS_execve, path, argv, envp));
 }
