@@ -75,7 +75,9 @@ constexpr std::size_t kBlock = 2 * kPairs;
 // round differently). Returns the number of points done, a whole number of
 // blocks from the first.
 using Quad = double __attribute__((vector_size(4 * sizeof(double))));
-constexpr std::size_t kQuads = 6;
+// Eight sums of four in flight: enough to keep the adders busy while each
+// waits for its last addition, and one weight taken for 32 products.
+constexpr std::size_t kQuads = 8;
 constexpr std::size_t kWideBlock = 4 * kQuads;
 
 __attribute__((target("avx"))) std::size_t broaden_wide(const double* base, const double* w,
