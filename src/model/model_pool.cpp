@@ -372,9 +372,7 @@ void ModelPool::check_timeouts() {
   }
 }
 
-bool ModelPool::fetch(const std::string& input) {
-  const std::size_t r = find_or_add(input);
-  runs_[r].needed = true;
+ModelPool::Run& ModelPool::take(std::size_t r, const std::string& input) {
   if (runs_[r].state == State::idle || runs_[r].state == State::queued) hint_first({input});
   while (runs_[r].state != State::done) {
     check_interrupt();
@@ -383,15 +381,22 @@ bool ModelPool::fetch(const std::string& input) {
     fill_slots();
     if (!ended && runs_[r].state != State::done) pause_briefly();
   }
-  // The moment the run in place would have started.
   check_interrupt();
-  rec::flush_all();
   Run& run = runs_[r];
   if (run.taken++ == 0) {
     ++counts_.used;
   } else {
     ++counts_.reused;
   }
+  return run;
+}
+
+bool ModelPool::fetch(const std::string& input) {
+  const std::size_t r = find_or_add(input);
+  runs_[r].needed = true;
+  Run& run = take(r, input);
+  // The moment the run in place would have started.
+  rec::flush_all();
   deliver(run);
   // As in place: a model program that Ctrl-C or a quit ended ends the fit.
   if (WIFSIGNALED(run.status) &&
@@ -403,23 +408,8 @@ bool ModelPool::fetch(const std::string& input) {
 }
 
 ModelPool::Result ModelPool::await(const std::string& input) {
-  const std::size_t r = find_or_add(input);
+  const Run& run = take(find_or_add(input), input);
   Result result;
-  if (runs_[r].state == State::idle || runs_[r].state == State::queued) hint_first({input});
-  while (runs_[r].state != State::done) {
-    check_interrupt();
-    const bool ended = reap();
-    check_timeouts();
-    fill_slots();
-    if (!ended && runs_[r].state != State::done) pause_briefly();
-  }
-  check_interrupt();
-  Run& run = runs_[r];
-  if (run.taken++ == 0) {
-    ++counts_.used;
-  } else {
-    ++counts_.reused;
-  }
   result.dir = dir_of(run);
   read_file(result.dir + ".err", result.err);
   result.status = run.status;

@@ -113,6 +113,9 @@ class ModelPool {
   bool reap();  // true when a run ended
   void finish(std::size_t r, int status);
   void check_timeouts();
+  // Waits for run r (of `input`), working the pool meanwhile, and counts
+  // it as taken.
+  Run& take(std::size_t r, const std::string& input);
   void deliver(const Run& run);
   std::string dir_of(const Run& run) const;
 

@@ -92,15 +92,9 @@ struct Case {
 void fake_model(Sandbox& s, const std::string& result_file, int good_runs = 0,
                 const char* extra = "") {
   voxa_test::spit(s.bin() / "bad_result", result_file);
-  voxa_test::script(
-      s.bin() / "kelvor",
-      "n=$(cat .model_runs 2>/dev/null || echo 0); n=$((n + 1)); echo $n > .model_runs\n"
-      "if [ $n -le " +
-          std::to_string(good_runs) +
-          " ]; then exec '" VOXA_STANDINS
-          "/kelvor'; fi\n"
-          "cp '" +
-          (s.bin() / "bad_result").string() + "' spect_out\n" + extra);
+  voxa_test::script(s.bin() / "kelvor", voxa_test::counted_model_start(good_runs) + "cp '" +
+                                            (s.bin() / "bad_result").string() + "' spect_out\n" +
+                                            extra);
 }
 void fake_model_script(Sandbox& s, const std::string& body) {
   voxa_test::script(s.bin() / "kelvor", body);

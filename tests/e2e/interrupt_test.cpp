@@ -27,11 +27,7 @@ pid_t read_pid(const fs::path& p) {
 void sleeping_model(Sandbox& s, int good_runs) {
   voxa_test::script(
       s.bin() / "kelvor",
-      "n=$(cat .model_runs 2>/dev/null || echo 0); n=$((n + 1)); echo $n > .model_runs\n"
-      "if [ $n -le " +
-          std::to_string(good_runs) +
-          " ]; then exec '" VOXA_STANDINS
-          "/kelvor'; fi\n"
+      voxa_test::counted_model_start(good_runs) +
           "echo $$ > model.pid\n"
           "sh -c 'echo $$ > sleep.pid.tmp; mv sleep.pid.tmp sleep.pid; exec sleep 60'\n"
           "echo finished > model.finished\n");

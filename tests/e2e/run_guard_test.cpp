@@ -35,11 +35,7 @@ void small_fit(const Sandbox& s) {
 void sleeping_model(const Sandbox& s, int good_runs) {
   voxa_test::script(
       s.bin() / "kelvor",
-      "n=$(cat .model_runs 2>/dev/null || echo 0); n=$((n + 1)); echo $n > .model_runs\n"
-      "if [ $n -le " +
-          std::to_string(good_runs) +
-          " ]; then exec '" VOXA_STANDINS
-          "/kelvor'; fi\n"
+      voxa_test::counted_model_start(good_runs) +
           "sh -c 'echo $$ > sleep.pid.tmp; mv sleep.pid.tmp sleep.pid; exec sleep 60'\n"
           "echo finished > model.finished\n");
 }

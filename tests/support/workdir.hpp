@@ -153,4 +153,13 @@ class WorkDir : public ::testing::Test {
   std::string old_path_;
 };
 
+// The first lines of a model program that counts its runs (n, from 1, in
+// .model_runs of the fit directory) and hands the first `good_runs` of them
+// to the stand-in model program; what follows is what the later runs do.
+inline std::string counted_model_start(int good_runs) {
+  return "n=$(cat .model_runs 2>/dev/null || echo 0); n=$((n + 1)); echo $n > .model_runs\n"
+         "if [ $n -le " +
+         std::to_string(good_runs) + " ]; then exec '" VOXA_STANDINS "/kelvor'; fi\n";
+}
+
 }  // namespace voxa_test
