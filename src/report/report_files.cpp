@@ -166,9 +166,11 @@ std::string report_text(const Estimate& e, const FitFacts& fit) {
       one_sided = one_sided || e.sides[k] == 1;
     }
     line("");
+    // No pooled noise here: the errors use each spectrum's own, listed with
+    // the spectra below.
     std::snprintf(buf, sizeof buf,
-                  "Residual sum of squares %.6g over %zu points and %zu free variables: s = %.6g",
-                  e.cov.rr, e.cov.points, n, std::sqrt(e.cov.s2));
+                  "Residual sum of squares %.6g over %zu points and %zu free variables", e.cov.rr,
+                  e.cov.points, n);
     line(buf);
     std::string steps = "Difference steps:";
     for (std::size_t k = 0; k < n; ++k) {
