@@ -143,8 +143,11 @@ Status LineFile::next(std::string_view& line) {
   if (scanned_ < pos_) scanned_ = pos_;
   const char* nl = nullptr;
   for (;;) {
-    nl = static_cast<const char*>(
-        std::memchr(data_.data() + scanned_, '\n', data_.size() - scanned_));
+    // an empty file (a pipe with nothing in it, say) has no text at all yet
+    if (scanned_ < data_.size()) {
+      nl = static_cast<const char*>(
+          std::memchr(data_.data() + scanned_, '\n', data_.size() - scanned_));
+    }
     if (nl) break;
     scanned_ = data_.size();
     if (!fill()) break;
