@@ -196,6 +196,67 @@ TEST(ListRead, LongNumbersAreCorrectlyRounded) {
   EXPECT_EQ(bad, 0) << "of " << checked;
 }
 
+// Whole numbers of 1 to 19 digits scaled by every power of ten from 10^-90
+// to 10^90 (beyond the range that one multiplication by a power of ten
+// takes on both sides), the midpoints between doubles over that range, and
+// the edges where that multiplication is nearest to going wrong, read to the
+// very double that the correctly rounded conversion of the same text gives.
+TEST(ListRead, ScaledWholeNumbersAreCorrectlyRounded) {
+  std::vector<std::string> texts = {
+      // around 2^53 and 2^64, the largest whole numbers of 19 digits
+      "9007199254740991", "9007199254740992", "9007199254740993", "9007199254740994",
+      "9007199254740995", "9007199254740993e-5", "9007199254740993e5", "18446744073709551615",
+      "18446744073709551616", "9999999999999999999", "9999999999999999999e-80",
+      "9999999999999999999e80", "1000000000000000000e-99",
+      // ties and near-ties between doubles (2^53 + 1 and its neighbours,
+      // 1 + 2^-53, the midpoint above 0.1), short and scaled
+      "4503599627370496.5", "4503599627370497.5", "1.00000000000000011102230246251565404",
+      "1.0000000000000001110", "1.0000000000000001111", "1.0000000000000001109",
+      "0.1000000000000000055511151231257827", "0.10000000000000000555", "0.10000000000000000556",
+      "9.00719925474099350e15", "9.00719925474099250e-70", "7.2057594037927933e+16",
+      "1.7976931348623157e80", "2.2250738585072014e-80",
+      // powers of ten themselves, exactly and one digit off
+      "1e22", "1e23", "1e-22", "1e-23", "1e80", "1e-80", "1e81", "1e-81", "1000000000000000000e-18",
+      "9999999999999999999e-19", "1000000000000000001e-18"};
+  std::mt19937_64 random(53);
+  for (int digits = 1; digits <= 19; ++digits) {
+    for (int e10 = -90; e10 <= 90; ++e10) {
+      for (int k = 0; k < 4; ++k) {
+        std::string m = std::to_string(random());
+        m.resize(std::size_t(digits), '0');
+        if (m[0] == '0') m[0] = '1';
+        texts.push_back(m + "e" + std::to_string(e10));
+        // the same digits with a point and the exponent folded in, as written
+        texts.push_back(m.substr(0, 1) + "." + m.substr(1) + "E" +
+                        std::to_string(e10 + digits - 1));
+      }
+    }
+  }
+  // The midpoints between neighbouring doubles of every decimal magnitude of
+  // that range, written to 19 digits (18 now and then): just above or below
+  // a tie.
+  char text[64];
+  for (int e = -72; e <= 110; ++e) {
+    for (int k = 0; k < 16; ++k) {
+      const double v = std::ldexp(double(random() >> 11), -53) * std::pow(10.0, e);
+      const long double mid = ((long double)v + (long double)std::nextafter(v, 1e300)) / 2;
+      std::snprintf(text, sizeof text, k % 4 ? "%.18Le" : "%.17Le", mid);
+      texts.push_back(text);
+    }
+  }
+  int bad = 0;
+  for (const std::string& text : texts) {
+    double want = 0, got = -1;
+    std::from_chars(text.data(), text.data() + text.size(), want);
+    const Status st = rec::read_list(std::string_view(text), got);
+    if (st != Status::ok ||
+        std::bit_cast<std::uint64_t>(want) != std::bit_cast<std::uint64_t>(got)) {
+      if (++bad <= 20) ADD_FAILURE() << text << " read as " << got << ", not " << want;
+    }
+  }
+  EXPECT_EQ(bad, 0) << "of " << texts.size();
+}
+
 TEST(ListRead, ReadListReportsTheFirstFailure) {
   double a = R0, b = R0;
   EXPECT_EQ(rec::read_list("1.5", a, b), Status::eof);
