@@ -1,6 +1,7 @@
 // The record reader: free-format reads and the "(i8)" and "(a)" reads.
 #include "base/listread.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -332,6 +333,18 @@ const char* plain_number(const char* p, const char* const end) {
   return q == end || is_sep(*q) ? q : nullptr;
 }
 
+// The start of the next value at p when nothing but blanks lie before it,
+// and after a value at most one comma or semicolon among them (the one that
+// ends that value); nullptr otherwise.
+inline const char* next_plain(const char* p, const char* const end, bool after_value) {
+  while (p < end && is_blank(*p)) ++p;
+  if (p < end && (*p == ',' || *p == ';') && after_value) {
+    ++p;
+    while (p < end && is_blank(*p)) ++p;
+  }
+  return p < end && !is_sep(*p) ? p : nullptr;
+}
+
 // Real: optional sign, digits with an optional point, an optional exponent
 // introduced by e, E, d, D or by a sign alone; or Inf, Infinity, NaN.
 bool convert_real(std::string_view t, double& v) {
@@ -432,6 +445,8 @@ ListReader::ListReader(LineFile& file) : file_(&file) {
     rec_ = line;
   }
 }
+
+ListReader::ListReader(LineFile& file, std::string_view record) : rec_(record), file_(&file) {}
 
 bool ListReader::next_record() {
   if (!file_) return false;
@@ -550,14 +565,7 @@ Status ListReader::operator()(std::int32_t& v) {
 // and then the general route starts again from the same place.
 const char* ListReader::plain_next() const {
   if (status_ != Status::ok || slash_ || repeat_left_ != 0) return nullptr;
-  const char* const e = rec_.data() + rec_.size();
-  const char* p = rec_.data() + pos_;
-  while (p < e && is_blank(*p)) ++p;
-  if (p < e && (*p == ',' || *p == ';') && after_value_) {
-    ++p;
-    while (p < e && is_blank(*p)) ++p;
-  }
-  return p < e && !is_sep(*p) ? p : nullptr;
+  return next_plain(rec_.data() + pos_, rec_.data() + rec_.size(), after_value_);
 }
 
 Status ListReader::skip_real() {
@@ -597,6 +605,28 @@ Status ListReader::operator()(std::string& field) {
     field.resize(len, ' ');
     return true;
   });
+}
+
+// Each item as ListReader::skip_real and ListReader::operator()(double&)
+// take it by their first route, from the start of the record on.
+bool read_plain_reals(std::string_view record, int skip, std::span<double> values) {
+  double got[4];  // the values are set only once all are read
+  if (values.size() > std::size(got)) return false;
+  const char* p = record.data();
+  const char* const end = p + record.size();
+  bool after_value = false;
+  for (int k = 0; k < skip; ++k) {
+    p = next_plain(p, end, after_value);
+    if (!p || !(p = plain_number(p, end))) return false;
+    after_value = true;
+  }
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    p = next_plain(p, end, after_value);
+    if (!p || !(p = fast_real(p, end, got[k])) || (p != end && !is_sep(*p))) return false;
+    after_value = true;
+  }
+  std::copy(got, got + values.size(), values.begin());
+  return true;
 }
 
 Status read_i8(std::string_view record, std::int32_t& v) {

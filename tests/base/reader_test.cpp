@@ -325,6 +325,105 @@ TEST(ListRead, SkippedRealEndsAsAReadOne) {
   }
 }
 
+// Records of numbers read in one pass give exactly what reading them item by
+// item gives, or are left to that read: over many generated records of
+// plain numbers that are hard to convert (near-ties of 17 to 19 digits,
+// 2^53, long mantissas, far exponents) with now and then another separator,
+// another form of number or something that is no number at all.
+TEST(ListRead, PlainRecordsReadInOnePassAsItemByItem) {
+  // clang-format off
+  const char* const odd[] = {"2.5d-3", "2.5-3", "1*", "2*1.5", "/", "Inf", "nan", "x", "'1.5'",
+                             "1.5x", ".", "+", "1..2", "1e", "1e1234", "1e999", "-0", "5.",
+                             ".5e+07", "7E-05", "12345678901234567890123456789012345678901.5"};
+  // clang-format on
+  const char* const seps[] = {" ", "  ", "\t", ",", " , ", ";", ",,", "/", "\r", " ,"};
+  std::mt19937_64 random(1753);
+  std::uniform_real_distribution<double> exponent(-40.0, 40.0);
+  // a number written as a program may write it, or a hard one to convert
+  auto number = [&](std::string& text) {
+    const double v = std::ldexp(double(random() >> 11), -53) * std::pow(10.0, exponent(random));
+    char buf[96];
+    switch (random() % 6) {
+      case 0: std::snprintf(buf, sizeof buf, "%.17g", v); break;
+      case 1: std::snprintf(buf, sizeof buf, "%.4f", v * 1e-30); break;
+      case 2:
+        std::snprintf(buf, sizeof buf, "%.30Le",
+                      (long double)std::nextafter(v, 0.0) / 2 + (long double)v / 2);
+        break;
+      case 3:
+        std::snprintf(buf, sizeof buf, "%.18Le",
+                      (long double)std::nextafter(v, 0.0) / 2 + (long double)v / 2);
+        break;
+      case 4:
+        std::snprintf(buf, sizeof buf, "%.0f", std::ldexp(1.0, 53) + double(random() % 7) - 3);
+        break;
+      default: std::snprintf(buf, sizeof buf, "%+.16E", v); break;
+    }
+    text = buf;
+  };
+  int one_pass = 0, records = 0;
+  for (int i = 0; i < 20000; ++i) {
+    // the record and its items, each a number (with its text) or something else
+    const char* const starts[] = {"", "", "", "", "", " ", " ", "\t", ",", " ,"};
+    std::string record = starts[random() % std::size(starts)];
+    std::vector<std::string> items;
+    std::vector<bool> numbers;
+    const int n = 1 + int(random() % 6);
+    for (int k = 0; k < n; ++k) {
+      std::string item;
+      numbers.push_back(random() % 12 != 0);
+      if (numbers.back()) {
+        number(item);
+      } else {
+        item = odd[random() % std::size(odd)];
+      }
+      if (k > 0) record += random() % 10 ? " " : seps[random() % std::size(seps)];
+      record += item;
+      items.push_back(item);
+    }
+    if (random() % 4 == 0) record += random() % 2 ? " " : " junk";
+    for (int skip = 0; skip <= 3; ++skip) {
+      for (std::size_t count = 1; count <= 3; ++count) {
+        ++records;
+        double fast[3] = {R0, R0, R0};
+        const bool taken = rec::read_plain_reals(record, skip, std::span(fast, count));
+        rec::ListReader items_read(record);
+        double slow[3] = {R0, R0, R0};
+        for (int k = 0; k < skip; ++k) items_read.skip_real();
+        for (std::size_t k = 0; k < count; ++k) items_read(slow[k]);
+        for (std::size_t k = 0; k < count; ++k) {
+          if (!taken) {
+            EXPECT_EQ(fast[k], R0) << "unchanged, " << skip << " passed over: " << record;
+            continue;
+          }
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(fast[k]), std::bit_cast<std::uint64_t>(slow[k]))
+              << "item " << k << " after " << skip << " passed over: " << record;
+          // and the correctly rounded value of a number written as above
+          const std::size_t at = std::size_t(skip) + k;
+          if (at >= items.size()) {
+            ADD_FAILURE() << "item " << at << " read from " << items.size() << ": " << record;
+            continue;
+          }
+          const std::string& text = items[at];
+          if (!numbers[at]) continue;
+          const std::size_t sign = text[0] == '+' ? 1 : 0;
+          double exact = 0;
+          std::from_chars(text.data() + sign, text.data() + text.size(), exact);
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(fast[k]), std::bit_cast<std::uint64_t>(exact))
+              << text << " in " << record;
+        }
+        if (taken) {
+          ++one_pass;
+          EXPECT_EQ(items_read.status(), Status::ok) << record;
+        }
+      }
+    }
+  }
+  // most records are read in one pass, not all
+  EXPECT_GT(one_pass, records / 3);
+  EXPECT_LT(one_pass, records);
+}
+
 // Files written into the test's own folder, removed with it.
 class ListReadFile : public voxa_test::WorkDir {
  protected:
