@@ -82,6 +82,7 @@ inline std::uint64_t eight_value(std::uint64_t x) {
 // Reads the digits from q on into m (m * 10 + digit each, wrapping as it
 // does digit by digit); returns where they end.
 inline const char* take_digits(const char* q, const char* const end, std::uint64_t& m) {
+  if (q < end && unsigned(*q - '0') >= 10) return q;  // none (before a point, say)
   if constexpr (kEightAtOnce) {
     while (end - q >= 8) {
       const std::uint64_t x = eight_chars(q);
@@ -96,6 +97,7 @@ inline const char* take_digits(const char* q, const char* const end, std::uint64
 
 // Where the digits from q on end.
 inline const char* pass_digits(const char* q, const char* const end) {
+  if (q < end && unsigned(*q - '0') >= 10) return q;
   if constexpr (kEightAtOnce) {
     while (end - q >= 8 && eight_digits(eight_chars(q))) q += 8;
   }
