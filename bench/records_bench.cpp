@@ -1,20 +1,26 @@
-// Throughput of the record engine on the two heavy jobs of a fit: writing a
-// fitted spectrum ("(f10.3,1p,9e14.3)", four values a line) and reading
-// measured spectra free-format (five numbers a line). Each job runs on
-// 1,000,000 lines, a few times; the best time counts.
+// Throughput of the record engine on the heavy jobs of a fit: writing a
+// fitted spectrum ("(f10.3,1p,9e14.3)", four values a line), reading
+// measured spectra free-format (five numbers a line), and reading model
+// results (the energy and five intensities written with all 17 digits, one
+// line per mesh point; one column taken, as for the two spectra of
+// fit_cost). Each job runs on 1,000,000 lines, a few times; the best time
+// counts.
 //
-//   records_bench [lines] [write|read]   (both jobs when no job is named)
+//   records_bench [lines] [write|read|model]   (all jobs when none is named)
 #include <unistd.h>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/files.hpp"
 #include "base/format.hpp"
 #include "base/listread.hpp"
+#include "model/file_read_model.hpp"
 
 namespace rec = voxa::rec;
 namespace fs = std::filesystem;
@@ -104,6 +110,43 @@ double read_lines(const std::string& name, long lines, double& check) {
   return seconds_since(t0);
 }
 
+// A model result of `points` mesh points in the layout of the stand-in model
+// program (as fit_cost prepares it), written once.
+void make_result(const std::string& name, long points) {
+  std::FILE* f = std::fopen(name.c_str(), "w");
+  if (!f) {
+    std::perror(name.c_str());
+    std::exit(1);
+  }
+  const double de = 20.0 / double(points);
+  for (long k = 0; k < points; ++k) {
+    const double e = 700.0 + double(k) * de, x = (e - 710.0) / 1.2;
+    const double p1 = 1.0 / (1.0 + x * x) + 0.5 + 0.3 * std::atan(x), p2 = 0.8 * p1;
+    std::fprintf(f, "%.4f %.17g %.17g %.17g %.17g %.17g\n", e, p1, p2, p1 - p2, p1 + p2,
+                 0.5 * (p1 + p2));
+  }
+  std::fclose(f);
+}
+
+// Reads the model result again and again, column codes 0 and 2 in turn (the
+// intensity after the energy, and the one after two more), `lines` lines in
+// all.
+double read_results(const std::string& name, long points, long lines, double& check) {
+  std::vector<double> y(static_cast<std::size_t>(points));
+  const auto t0 = Clock::now();
+  for (long done = 0, k = 0; done < lines; done += points, ++k) {
+    double rms = 0;
+    const auto r =
+        voxa::read_model_result(name, y.data(), std::int32_t(points), 0.05, k % 2 ? 2 : 0, rms, 1);
+    if (r != voxa::ModelRead::ok) {
+      std::fprintf(stderr, "model result: %s\n", voxa::model_read_text(r));
+      std::exit(1);
+    }
+    check += rms + y[std::size_t(points / 2)];
+  }
+  return seconds_since(t0);
+}
+
 void report(const char* what, long numbers, double secs, double target) {
   const double rate = double(numbers) / secs;
   std::printf("%-44s %8.3f s  %6.2f M numbers/s  (target %4.1f M/s: %s)\n", what, secs, rate / 1e6,
@@ -115,14 +158,17 @@ void report(const char* what, long numbers, double secs, double target) {
 int main(int argc, char** argv) {
   const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
   const std::string job = argc > 2 ? argv[2] : "";
-  const bool do_write = job != "read", do_read = job != "write";
+  const bool do_write = job.empty() || job == "write", do_read = job.empty() || job == "read",
+             do_model = job.empty() || job == "model";
   const int runs = 3;
   const fs::path dir = fs::temp_directory_path() / ("voxa_bench_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string out_name = (dir / "pspect").string();
   const std::string in_name = (dir / "spectrum.dat").string();
+  const std::string result_name = (dir / "mspect").string();
+  const long points = 20000;  // a model mesh of a fit of 20,000-point spectra
 
-  double best_mem = 1e30, best_file = 1e30, best_read = 1e30, check = 0;
+  double best_mem = 1e30, best_file = 1e30, best_read = 1e30, best_model = 1e30, check = 0;
   Discard discard;
   for (int r = 0; do_write && r < runs; ++r) {
     best_mem = std::min(best_mem, write_lines(discard, lines));
@@ -137,6 +183,9 @@ int main(int argc, char** argv) {
   if (do_read) make_data(in_name, lines);
   for (int r = 0; do_read && r < runs; ++r)
     best_read = std::min(best_read, read_lines(in_name, lines, check));
+  if (do_model) make_result(result_name, points);
+  for (int r = 0; do_model && r < runs; ++r)
+    best_model = std::min(best_model, read_results(result_name, points, lines, check));
 
   std::printf(
       "%ld lines, best of %d runs, processor time of one thread (%zu bytes written per run)\n",
@@ -146,6 +195,10 @@ int main(int argc, char** argv) {
     report("  the same into a file", 4 * lines, best_file, 5e6);
   }
   if (do_read) report("free-format read, 5 numbers a line (file)", 5 * lines, best_read, 10e6);
+  if (do_model) {
+    std::printf("%-44s %8.3f s  %6.1f ns a line\n", "model result, 1 of 6 numbers a line (file)",
+                best_model, 1e9 * best_model / double(lines));
+  }
   std::printf("(checksum %.6g)\n", check);
   fs::remove_all(dir);
   return 0;

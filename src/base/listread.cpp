@@ -1,6 +1,8 @@
 // The record reader: free-format reads and the "(i8)" and "(a)" reads.
 #include "base/listread.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -80,6 +82,7 @@ inline std::uint64_t eight_value(std::uint64_t x) {
 // Reads the digits from q on into m (m * 10 + digit each, wrapping as it
 // does digit by digit); returns where they end.
 inline const char* take_digits(const char* q, const char* const end, std::uint64_t& m) {
+  if (q < end && unsigned(*q - '0') >= 10) return q;  // none (before a point, say)
   if constexpr (kEightAtOnce) {
     while (end - q >= 8) {
       const std::uint64_t x = eight_chars(q);
@@ -94,6 +97,7 @@ inline const char* take_digits(const char* q, const char* const end, std::uint64
 
 // Where the digits from q on end.
 inline const char* pass_digits(const char* q, const char* const end) {
+  if (q < end && unsigned(*q - '0') >= 10) return q;
   if constexpr (kEightAtOnce) {
     while (end - q >= 8 && eight_digits(eight_chars(q))) q += 8;
   }
@@ -101,40 +105,140 @@ inline const char* pass_digits(const char* q, const char* const end) {
   return q;
 }
 
-// m x 10^e10 correctly rounded to double, for a whole m of up to 19 digits
-// and |e10| up to 27, by one multiplication or division in extended
-// precision (where the platform has it): that result is correctly rounded
-// to 64 bits, and rounding it on to 53 bits gives the correctly rounded
-// double unless it lies on (or, to be safe, very near) the midpoint between
-// two doubles; false then, and the caller takes the general route.
-bool extended_real(std::uint64_t m, int e10, double& v) {
-  if constexpr (std::numeric_limits<long double>::digits < 64) {
-    return false;
-  } else {
-    static constexpr long double kPow10[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
-                                             1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
-                                             1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
-                                             1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
-    if (e10 < -27 || e10 > 27) return false;
-    const long double q = e10 < 0 ? (long double)m / kPow10[-e10] : (long double)m * kPow10[e10];
-#if defined(__x86_64__) || defined(__i386__)
-    // The 64-bit significand of q (its leading bit stored) is its first
-    // word; the 11 bits below the double's 53 are those that the rounding to
-    // double drops (q is normal: m is at least 2^53 and e10 at least -27).
-    std::uint64_t significand = 0;
-    std::memcpy(&significand, &q, sizeof significand);
-    const std::int64_t dropped = std::int64_t(significand & 0x7ff);
-    if (dropped - 1024 < 8 && 1024 - dropped < 8) return false;
-#else
-    // q scaled to [2^52, 2^53): its whole part is the double's significand,
-    // its fraction the bits that the rounding to double drops
-    const long double scaled = std::ldexp(q, 52 - std::ilogb(q));
-    const long double dropped = scaled - std::floor(scaled);
-    if (std::fabs(dropped - 0.5L) < 0x1p-8L) return false;
-#endif
-    v = double(q);
-    return true;
+// 10^q for |q| <= kPowRange as a 128-bit whole number T (2^127 <= T < 2^128)
+// and a binary exponent b, with T <= 10^q * 2^-b < T + 1: exact where 10^q
+// has at most 128 bits, cut off (never rounded up) below that otherwise. The
+// table is worked out when the program is compiled, in whole numbers of
+// 32-bit limbs, so that every entry follows from its definition.
+constexpr int kPowRange = 80;
+struct Pow10 {
+  std::uint64_t hi = 0, lo = 0;  // T
+  int b = 0;
+};
+class Pow10Table {
+ public:
+  constexpr Pow10Table() {
+    Big p;  // 10^n
+    p.limb[0] = 1;
+    for (int n = 0; n <= kPowRange; ++n) {
+      const int len = p.bits();
+      // 10^n itself: its leading 128 bits
+      Pow10& up = t_[kPowRange + n];
+      for (int i = 0; i < 128; ++i) put_bit(up, 127 - i, len - 1 - i >= 0 && p.bit(len - 1 - i));
+      up.b = len - 128;
+      if (n > 0) {
+        // 10^-n: T = floor(2^s / 10^n) with s = 127 + len lies in
+        // [2^127, 2^128), since 10^n lies strictly between 2^(len-1) and
+        // 2^len; its bits come one at a time by long division.
+        const int s = 127 + len;
+        Pow10& down = t_[kPowRange - n];
+        Big r;
+        for (int i = s; i >= 0; --i) {
+          r.twice_plus(i == s);
+          const bool one = !r.less(p);
+          if (one) r.sub(p);
+          if (i < 128) put_bit(down, i, one);
+        }
+        down.b = -s;
+      }
+      p.times10();
+    }
   }
+  constexpr const Pow10& operator[](int q) const { return t_[kPowRange + q]; }
+
+ private:
+  // A whole number of up to 512 bits, lowest limb first.
+  struct Big {
+    std::uint32_t limb[16] = {};
+    constexpr bool bit(int i) const { return (limb[i / 32] >> (i % 32)) & 1; }
+    constexpr int bits() const {
+      for (int i = 16 * 32 - 1; i >= 0; --i) {
+        if (bit(i)) return i + 1;
+      }
+      return 0;
+    }
+    constexpr void times10() {
+      std::uint64_t carry = 0;
+      for (std::uint32_t& l : limb) {
+        const std::uint64_t x = std::uint64_t(l) * 10 + carry;
+        l = std::uint32_t(x);
+        carry = x >> 32;
+      }
+    }
+    constexpr void twice_plus(bool one) {
+      std::uint32_t carry = one;
+      for (std::uint32_t& l : limb) {
+        const std::uint32_t top = l >> 31;
+        l = (l << 1) | carry;
+        carry = top;
+      }
+    }
+    constexpr bool less(const Big& o) const {
+      for (int i = 15; i >= 0; --i) {
+        if (limb[i] != o.limb[i]) return limb[i] < o.limb[i];
+      }
+      return false;
+    }
+    constexpr void sub(const Big& o) {
+      std::uint64_t borrow = 0;
+      for (int i = 0; i < 16; ++i) {
+        const std::uint64_t x = std::uint64_t(limb[i]) - o.limb[i] - borrow;
+        limb[i] = std::uint32_t(x);
+        borrow = (x >> 32) & 1;
+      }
+    }
+  };
+  static constexpr void put_bit(Pow10& t, int i, bool one) {
+    if (!one) return;
+    if (i >= 64) {
+      t.hi |= std::uint64_t(1) << (i - 64);
+    } else {
+      t.lo |= std::uint64_t(1) << i;
+    }
+  }
+  Pow10 t_[2 * kPowRange + 1] = {};
+};
+constexpr Pow10Table kPow10Table;
+
+// m x 10^e10 correctly rounded to double, for a whole m > 0 and |e10| up to
+// kPowRange. m, shifted up to fill 64 bits (w), times the table's T gives
+// the value to 192 bits, short of the exact product by less than w < 2^64:
+// at most a carry out of the lowest of the three words. Unless that carry
+// could reach the top word (the middle word all ones) or the bits below the
+// double's 53 in the top word are exactly a half (the rest then decides),
+// the top word alone says how the value rounds; false in those rare cases,
+// and the caller takes the general route.
+bool scaled_real(std::uint64_t m, int e10, double& v) {
+  if (m == 0 || e10 < -kPowRange || e10 > kPowRange) return false;
+  const Pow10& t = kPow10Table[e10];
+  const int shift = std::countl_zero(m);
+  const std::uint64_t w = m << shift;
+  using u128 = unsigned __int128;
+  const u128 high = u128(w) * t.hi;
+  const u128 low = u128(w) * t.lo;
+  const u128 upper = high + std::uint64_t(low >> 64);  // the top two words
+  const auto top = std::uint64_t(upper >> 64);
+  const auto middle = std::uint64_t(upper);
+  if (middle == ~std::uint64_t(0)) return false;
+  // The product lies in [2^190, 2^192): its leading bit is bit 63 or 62 of top.
+  const int lead = int(top >> 63);
+  const int dropped_bits = 10 + lead;
+  const std::uint64_t half = std::uint64_t(1) << (dropped_bits - 1);
+  const std::uint64_t dropped = top & ((half << 1) - 1);
+  if (dropped == half) return false;
+  std::uint64_t significand = (top >> dropped_bits) + (dropped > half ? 1 : 0);
+  // value = significand * 2^e2
+  int e2 = t.b - shift + 128 + dropped_bits;
+  if (significand == (std::uint64_t(1) << 53)) {
+    significand >>= 1;
+    ++e2;
+  }
+  const int biased = e2 + 52 + 1023;
+  if (biased < 1 || biased > 2046) return false;
+  const std::uint64_t bits =
+      (std::uint64_t(biased) << 52) | (significand & ((std::uint64_t(1) << 52) - 1));
+  v = std::bit_cast<double>(bits);
+  return true;
 }
 
 // The common case of a real at p: at most 19 significant digits and a
@@ -186,20 +290,22 @@ const char* fast_real(const char* p, const char* const end, double& v) {
     }
   }
   double x = 0;
-  if (nd <= 19 && m > (std::uint64_t(1) << 53) && extended_real(m, dexp + e, x)) {
+  const int e10 = dexp + e;
+  if (nd <= 19 && m <= (std::uint64_t(1) << 53) && e10 >= -22 && e10 <= 22) {
+    // both exact doubles: the one operation rounds correctly
+    if (m != 0) x = e10 < 0 ? double(m) / kPow10[-e10] : double(m) * kPow10[e10];
+  } else if (nd <= 19 && m == 0) {
+    // zero, whatever its exponent
+  } else if (nd <= 19 && scaled_real(m, e10, x)) {
     // all 17 digits or so, the way a model program may write its results
-  } else if (nd > 19 ||
-             (m != 0 && (m > (std::uint64_t(1) << 53) || dexp + e < -22 || dexp + e > 22))) {
-    // Too many digits for the one exact operation (a result written with
-    // all 17 digits, say): the correctly rounded conversion of the very same
+  } else {
+    // Too many digits, an exponent out of the table's range, or a value too
+    // near a tie: the correctly rounded conversion of the very same
     // characters that the general route would hand to it, when they are
     // short enough for that route to keep every digit.
     if (!plain || p - start > 64) return nullptr;
     const auto r = std::from_chars(start, p, x);
     if (r.ec != std::errc() || r.ptr != p) return nullptr;
-  } else if (m != 0) {
-    const int e10 = dexp + e;
-    x = e10 < 0 ? double(m) / kPow10[-e10] : double(m) * kPow10[e10];
   }
   v = neg ? -x : x;
   return p;
@@ -227,6 +333,18 @@ const char* plain_number(const char* p, const char* const end) {
     if (q == p || q - p > 3) return nullptr;
   }
   return q == end || is_sep(*q) ? q : nullptr;
+}
+
+// The start of the next value at p when nothing but blanks lie before it,
+// and after a value at most one comma or semicolon among them (the one that
+// ends that value); nullptr otherwise.
+inline const char* next_plain(const char* p, const char* const end, bool after_value) {
+  while (p < end && is_blank(*p)) ++p;
+  if (p < end && (*p == ',' || *p == ';') && after_value) {
+    ++p;
+    while (p < end && is_blank(*p)) ++p;
+  }
+  return p < end && !is_sep(*p) ? p : nullptr;
 }
 
 // Real: optional sign, digits with an optional point, an optional exponent
@@ -329,6 +447,8 @@ ListReader::ListReader(LineFile& file) : file_(&file) {
     rec_ = line;
   }
 }
+
+ListReader::ListReader(LineFile& file, std::string_view record) : rec_(record), file_(&file) {}
 
 bool ListReader::next_record() {
   if (!file_) return false;
@@ -447,14 +567,7 @@ Status ListReader::operator()(std::int32_t& v) {
 // and then the general route starts again from the same place.
 const char* ListReader::plain_next() const {
   if (status_ != Status::ok || slash_ || repeat_left_ != 0) return nullptr;
-  const char* const e = rec_.data() + rec_.size();
-  const char* p = rec_.data() + pos_;
-  while (p < e && is_blank(*p)) ++p;
-  if (p < e && (*p == ',' || *p == ';') && after_value_) {
-    ++p;
-    while (p < e && is_blank(*p)) ++p;
-  }
-  return p < e && !is_sep(*p) ? p : nullptr;
+  return next_plain(rec_.data() + pos_, rec_.data() + rec_.size(), after_value_);
 }
 
 Status ListReader::skip_real() {
@@ -494,6 +607,28 @@ Status ListReader::operator()(std::string& field) {
     field.resize(len, ' ');
     return true;
   });
+}
+
+// Each item as ListReader::skip_real and ListReader::operator()(double&)
+// take it by their first route, from the start of the record on.
+bool read_plain_reals(std::string_view record, int skip, std::span<double> values) {
+  double got[4];  // the values are set only once all are read
+  if (values.size() > std::size(got)) return false;
+  const char* p = record.data();
+  const char* const end = p + record.size();
+  bool after_value = false;
+  for (int k = 0; k < skip; ++k) {
+    p = next_plain(p, end, after_value);
+    if (!p || !(p = plain_number(p, end))) return false;
+    after_value = true;
+  }
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    p = next_plain(p, end, after_value);
+    if (!p || !(p = fast_real(p, end, got[k])) || (p != end && !is_sep(*p))) return false;
+    after_value = true;
+  }
+  std::copy(got, got + values.size(), values.begin());
+  return true;
 }
 
 Status read_i8(std::string_view record, std::int32_t& v) {

@@ -11,6 +11,7 @@
 // quoted string (doubled quote = one quote) or a word ending at a blank, tab,
 // comma, semicolon or slash, truncated or blank-padded to the field's length.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,9 @@ class ListReader {
  public:
   explicit ListReader(std::string_view record);
   explicit ListReader(LineFile& file);  // consumes the file's next record(s)
+  // Starts on `record`, the record just taken from `file`, and continues
+  // onto the file's next records while items remain.
+  ListReader(LineFile& file, std::string_view record);
 
   Status operator()(std::int32_t& v);
   Status operator()(double& v);
@@ -74,6 +78,17 @@ Status read_list(LineFile& file, T&... items) {
   (r(items), ...);
   return r.status();
 }
+
+// The common shape of a record of numbers, read in one pass: `skip` real
+// items passed over and then values.size() real items (up to 4) read, when
+// every one of them is a plain number (an optional sign, digits with at most
+// one point, an optional e or E exponent) with nothing but blanks and at most
+// one comma or semicolon before each but the first. True when that is so,
+// with every value exactly as a ListReader on this record reads it (status
+// ok). False, with the values unchanged, for anything else (a record that
+// ends before the items do, a null, a repeat, a slash, other forms of reals,
+// words, ...): the ListReader then reads the record.
+bool read_plain_reals(std::string_view record, int skip, std::span<double> values);
 
 // "(i8)": the first 8 characters of the record as an integer, blanks ignored
 // (an all-blank field is 0); anything but a sign and digits is an error.

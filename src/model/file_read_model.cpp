@@ -15,14 +15,20 @@ namespace {
 // Result-column code c >= 0: each point's value is the number after the
 // energy and c skipped numbers. A point's numbers may run onto the next line.
 // The numbers not used are read only as far as telling that they are numbers.
+// A line of plain numbers (nearly every line a model program writes) is read
+// in one pass; any other goes the general way, from the same line on.
 bool read_column(rec::LineFile& in, double* y, std::int32_t n, std::int32_t c) {
   double value = 0;
   for (std::int32_t i = 0; i < n; ++i) {
-    rec::ListReader r(in);
-    r.skip_real();  // the energy
-    for (std::int32_t k = 0; k < c; ++k) r.skip_real();
-    r(value);
-    if (r.status() != rec::Status::ok) return false;
+    std::string_view line;
+    if (in.next(line) != rec::Status::ok) return false;
+    if (!rec::read_plain_reals(line, c + 1, {&value, 1})) {
+      rec::ListReader r(in, line);
+      r.skip_real();  // the energy
+      for (std::int32_t k = 0; k < c; ++k) r.skip_real();
+      r(value);
+      if (r.status() != rec::Status::ok) return false;
+    }
     y[i] = value;
   }
   return true;
@@ -37,12 +43,20 @@ ModelRead read_dichroism(rec::LineFile& in, double* y, std::int32_t n, std::int3
   double amax = 0, bmax = 0;  // never negative; a non-number never becomes the largest
   for (std::int32_t i = 0; i < n; ++i) {
     // the energy and the number after the two intensities are not used
-    rec::ListReader r(in);
-    r.skip_real();
-    r(va);
-    r(vb);
-    r.skip_real();
-    if (r.status() != rec::Status::ok) return ModelRead::unreadable_pair;
+    std::string_view line;
+    if (in.next(line) != rec::Status::ok) return ModelRead::unreadable_pair;
+    double v[3];  // the fourth read in the one pass: the same outcome as passing it over
+    if (rec::read_plain_reals(line, 1, v)) {
+      va = v[0];
+      vb = v[1];
+    } else {
+      rec::ListReader r(in, line);
+      r.skip_real();
+      r(va);
+      r(vb);
+      r.skip_real();
+      if (r.status() != rec::Status::ok) return ModelRead::unreadable_pair;
+    }
     y[i] = va;
     b[std::size_t(i)] = vb;
     if (va > amax) amax = va;

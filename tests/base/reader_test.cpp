@@ -196,6 +196,67 @@ TEST(ListRead, LongNumbersAreCorrectlyRounded) {
   EXPECT_EQ(bad, 0) << "of " << checked;
 }
 
+// Whole numbers of 1 to 19 digits scaled by every power of ten from 10^-90
+// to 10^90 (beyond the range that one multiplication by a power of ten
+// takes on both sides), the midpoints between doubles over that range, and
+// the edges where that multiplication is nearest to going wrong, read to the
+// very double that the correctly rounded conversion of the same text gives.
+TEST(ListRead, ScaledWholeNumbersAreCorrectlyRounded) {
+  std::vector<std::string> texts = {
+      // around 2^53 and 2^64, the largest whole numbers of 19 digits
+      "9007199254740991", "9007199254740992", "9007199254740993", "9007199254740994",
+      "9007199254740995", "9007199254740993e-5", "9007199254740993e5", "18446744073709551615",
+      "18446744073709551616", "9999999999999999999", "9999999999999999999e-80",
+      "9999999999999999999e80", "1000000000000000000e-99",
+      // ties and near-ties between doubles (2^53 + 1 and its neighbours,
+      // 1 + 2^-53, the midpoint above 0.1), short and scaled
+      "4503599627370496.5", "4503599627370497.5", "1.00000000000000011102230246251565404",
+      "1.0000000000000001110", "1.0000000000000001111", "1.0000000000000001109",
+      "0.1000000000000000055511151231257827", "0.10000000000000000555", "0.10000000000000000556",
+      "9.00719925474099350e15", "9.00719925474099250e-70", "7.2057594037927933e+16",
+      "1.7976931348623157e80", "2.2250738585072014e-80",
+      // powers of ten themselves, exactly and one digit off
+      "1e22", "1e23", "1e-22", "1e-23", "1e80", "1e-80", "1e81", "1e-81", "1000000000000000000e-18",
+      "9999999999999999999e-19", "1000000000000000001e-18"};
+  std::mt19937_64 random(53);
+  for (int digits = 1; digits <= 19; ++digits) {
+    for (int e10 = -90; e10 <= 90; ++e10) {
+      for (int k = 0; k < 4; ++k) {
+        std::string m = std::to_string(random());
+        m.resize(std::size_t(digits), '0');
+        if (m[0] == '0') m[0] = '1';
+        texts.push_back(m + "e" + std::to_string(e10));
+        // the same digits with a point and the exponent folded in, as written
+        texts.push_back(m.substr(0, 1) + "." + m.substr(1) + "E" +
+                        std::to_string(e10 + digits - 1));
+      }
+    }
+  }
+  // The midpoints between neighbouring doubles of every decimal magnitude of
+  // that range, written to 19 digits (18 now and then): just above or below
+  // a tie.
+  char text[64];
+  for (int e = -72; e <= 110; ++e) {
+    for (int k = 0; k < 16; ++k) {
+      const double v = std::ldexp(double(random() >> 11), -53) * std::pow(10.0, e);
+      const long double mid = ((long double)v + (long double)std::nextafter(v, 1e300)) / 2;
+      std::snprintf(text, sizeof text, k % 4 ? "%.18Le" : "%.17Le", mid);
+      texts.push_back(text);
+    }
+  }
+  int bad = 0;
+  for (const std::string& text : texts) {
+    double want = 0, got = -1;
+    std::from_chars(text.data(), text.data() + text.size(), want);
+    const Status st = rec::read_list(std::string_view(text), got);
+    if (st != Status::ok ||
+        std::bit_cast<std::uint64_t>(want) != std::bit_cast<std::uint64_t>(got)) {
+      if (++bad <= 20) ADD_FAILURE() << text << " read as " << got << ", not " << want;
+    }
+  }
+  EXPECT_EQ(bad, 0) << "of " << texts.size();
+}
+
 TEST(ListRead, ReadListReportsTheFirstFailure) {
   double a = R0, b = R0;
   EXPECT_EQ(rec::read_list("1.5", a, b), Status::eof);
@@ -262,6 +323,105 @@ TEST(ListRead, SkippedRealEndsAsAReadOne) {
       EXPECT_EQ(passed.status(), read.status()) << text;
     }
   }
+}
+
+// Records of numbers read in one pass give exactly what reading them item by
+// item gives, or are left to that read: over many generated records of
+// plain numbers that are hard to convert (near-ties of 17 to 19 digits,
+// 2^53, long mantissas, far exponents) with now and then another separator,
+// another form of number or something that is no number at all.
+TEST(ListRead, PlainRecordsReadInOnePassAsItemByItem) {
+  // clang-format off
+  const char* const odd[] = {"2.5d-3", "2.5-3", "1*", "2*1.5", "/", "Inf", "nan", "x", "'1.5'",
+                             "1.5x", ".", "+", "1..2", "1e", "1e1234", "1e999", "-0", "5.",
+                             ".5e+07", "7E-05", "12345678901234567890123456789012345678901.5"};
+  // clang-format on
+  const char* const seps[] = {" ", "  ", "\t", ",", " , ", ";", ",,", "/", "\r", " ,"};
+  std::mt19937_64 random(1753);
+  std::uniform_real_distribution<double> exponent(-40.0, 40.0);
+  // a number written as a program may write it, or a hard one to convert
+  auto number = [&](std::string& text) {
+    const double v = std::ldexp(double(random() >> 11), -53) * std::pow(10.0, exponent(random));
+    char buf[96];
+    switch (random() % 6) {
+      case 0: std::snprintf(buf, sizeof buf, "%.17g", v); break;
+      case 1: std::snprintf(buf, sizeof buf, "%.4f", v * 1e-30); break;
+      case 2:
+        std::snprintf(buf, sizeof buf, "%.30Le",
+                      (long double)std::nextafter(v, 0.0) / 2 + (long double)v / 2);
+        break;
+      case 3:
+        std::snprintf(buf, sizeof buf, "%.18Le",
+                      (long double)std::nextafter(v, 0.0) / 2 + (long double)v / 2);
+        break;
+      case 4:
+        std::snprintf(buf, sizeof buf, "%.0f", std::ldexp(1.0, 53) + double(random() % 7) - 3);
+        break;
+      default: std::snprintf(buf, sizeof buf, "%+.16E", v); break;
+    }
+    text = buf;
+  };
+  int one_pass = 0, records = 0;
+  for (int i = 0; i < 20000; ++i) {
+    // the record and its items, each a number (with its text) or something else
+    const char* const starts[] = {"", "", "", "", "", " ", " ", "\t", ",", " ,"};
+    std::string record = starts[random() % std::size(starts)];
+    std::vector<std::string> items;
+    std::vector<bool> numbers;
+    const int n = 1 + int(random() % 6);
+    for (int k = 0; k < n; ++k) {
+      std::string item;
+      numbers.push_back(random() % 12 != 0);
+      if (numbers.back()) {
+        number(item);
+      } else {
+        item = odd[random() % std::size(odd)];
+      }
+      if (k > 0) record += random() % 10 ? " " : seps[random() % std::size(seps)];
+      record += item;
+      items.push_back(item);
+    }
+    if (random() % 4 == 0) record += random() % 2 ? " " : " junk";
+    for (int skip = 0; skip <= 3; ++skip) {
+      for (std::size_t count = 1; count <= 3; ++count) {
+        ++records;
+        double fast[3] = {R0, R0, R0};
+        const bool taken = rec::read_plain_reals(record, skip, std::span(fast, count));
+        rec::ListReader items_read(record);
+        double slow[3] = {R0, R0, R0};
+        for (int k = 0; k < skip; ++k) items_read.skip_real();
+        for (std::size_t k = 0; k < count; ++k) items_read(slow[k]);
+        for (std::size_t k = 0; k < count; ++k) {
+          if (!taken) {
+            EXPECT_EQ(fast[k], R0) << "unchanged, " << skip << " passed over: " << record;
+            continue;
+          }
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(fast[k]), std::bit_cast<std::uint64_t>(slow[k]))
+              << "item " << k << " after " << skip << " passed over: " << record;
+          // and the correctly rounded value of a number written as above
+          const std::size_t at = std::size_t(skip) + k;
+          if (at >= items.size()) {
+            ADD_FAILURE() << "item " << at << " read from " << items.size() << ": " << record;
+            continue;
+          }
+          const std::string& text = items[at];
+          if (!numbers[at]) continue;
+          const std::size_t sign = text[0] == '+' ? 1 : 0;
+          double exact = 0;
+          std::from_chars(text.data() + sign, text.data() + text.size(), exact);
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(fast[k]), std::bit_cast<std::uint64_t>(exact))
+              << text << " in " << record;
+        }
+        if (taken) {
+          ++one_pass;
+          EXPECT_EQ(items_read.status(), Status::ok) << record;
+        }
+      }
+    }
+  }
+  // most records are read in one pass, not all
+  EXPECT_GT(one_pass, records / 3);
+  EXPECT_LT(one_pass, records);
 }
 
 // Files written into the test's own folder, removed with it.

@@ -2,7 +2,15 @@
 // and every failure line and stop.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/files.hpp"
+#include "base/listread.hpp"
 
 #include "model/file_read_model.hpp"
 #include "support/as_program.hpp"
@@ -109,6 +117,92 @@ TEST_F(ReadModel, AllZeroSpectrumStopsWithoutText) {
 TEST_F(ReadModel, LinearDichroismNeedsPositiveMaxima) {
   expect_stop("1 -2 3 0\n2 -1 1 0\n", 2, -2, "Error normalizing for XLD  0.0E+00  3.0E+00",
               "^STOP Error XLD\n$");
+}
+
+// The reference: every point read by the general free-format reader, one
+// read (and its continuation lines) per point, as the column codes say.
+// False when a point cannot be read.
+bool read_generally(const std::string& path, std::vector<double>& y, int mskip) {
+  auto in = voxa::rec::LineFile::open(path);
+  double va = 0, vb = 0, value = 0;
+  for (double& out : y) {
+    voxa::rec::ListReader r(*in);
+    r.skip_real();
+    if (mskip >= 0) {
+      for (int k = 0; k < mskip; ++k) r.skip_real();
+      r(value);
+      out = value;
+    } else {
+      r(va);
+      r(vb);
+      r.skip_real();
+      out = va - vb;
+    }
+    if (r.status() != voxa::rec::Status::ok) return false;
+  }
+  return true;
+}
+
+// Results as a model program writes them, now and then with a line of
+// another shape (other separators, nulls, repeats, a slash, other forms of
+// numbers, a line that runs on to the next, something that is no number),
+// read the same as by the general reader: the same values, down to the bit,
+// and the same failures, for every column code.
+TEST_F(ReadModel, EveryLineReadsAsByTheGeneralReader) {
+  // clang-format off
+  const char* const odd[] = {",", ", ", " ;", "\t", ",,", " , ,", "/", "3*", "2*0.75", "1*", "x",
+                             "'1.5'", "1.5d0", "2.5-1", "2.5+1", "Inf", "-nan", "1e999", ".", "+",
+                             "5.", ".5", "-0", "1.5x", "0.5/", "1e-5", "7e", "1.2.3",
+                             "0003.25000000000000000000000001"};
+  // clang-format on
+  std::mt19937_64 random(31);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int compared = 0, failed = 0, plain_files = 0;
+  for (int file = 0; file < 300; ++file) {
+    // one line in `rarity` has something odd in it; a few files none at all
+    const int rarity = file % 10 == 0 ? 1000000 : 2 + file % 40;
+    std::string text;
+    char buf[64];
+    for (int line = 0; line < 40; ++line) {
+      std::snprintf(buf, sizeof buf, "%.4f", 700.0 + 0.05 * line);
+      text += buf;
+      const int items = line % rarity == 1 ? int(random() % 7) : 5;
+      for (int k = 0; k < items; ++k) {
+        const double v = unit(random) * std::pow(10.0, int(random() % 9) - 4);
+        std::snprintf(buf, sizeof buf, random() % 3 ? "%.17g" : "%.19g", v);
+        if (line % rarity == 1 && random() % 4 == 0) {
+          text += std::string(" ") + odd[random() % std::size(odd)];
+        }
+        text += random() % 8 ? " " : "  ";
+        text += buf;
+      }
+      text += "\n";
+    }
+    spit("mspect", text);
+    if (rarity > 1000) ++plain_files;
+    for (int mskip : {0, 1, 2, 3, -1}) {
+      std::vector<double> want(30, -7.0), got(30, -7.0);
+      const bool ok = read_generally("mspect", want, mskip);
+      double rms = 0, largest[2] = {0, 0};
+      const voxa::ModelRead r =
+          voxa::read_model_result("mspect", got.data(), 30, 0.5, mskip, rms, 0, largest);
+      const bool read = r == voxa::ModelRead::ok || r == voxa::ModelRead::rms_zero ||
+                        r == voxa::ModelRead::rms_not_finite;
+      ++compared;
+      if (!ok) ++failed;
+      EXPECT_EQ(read, ok) << "code " << mskip << " in\n" << text;
+      for (std::size_t i = 0; ok && read && i < want.size(); ++i) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(got[i]), std::bit_cast<std::uint64_t>(want[i]))
+            << "point " << i << ", code " << mskip << ": " << got[i] << ", not " << want[i]
+            << " in\n"
+            << text;
+      }
+    }
+  }
+  // both outcomes and files without any odd line have been met
+  EXPECT_GT(failed, compared / 10);
+  EXPECT_LT(failed, compared * 9 / 10);
+  EXPECT_GT(plain_files, 0);
 }
 
 }  // namespace
