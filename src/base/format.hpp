@@ -127,6 +127,7 @@ class RealRecord {
   struct Field {
     bool e;  // e rather than f
     int w, d, k;
+    bool short_way;  // few digits and room enough: the short quick way first
   };
   std::vector<Field> fields_;
   std::size_t length_ = 0;  // of one record, its line end left out
