@@ -392,6 +392,21 @@ struct ExponentTexts {
 };
 constexpr ExponentTexts kExponent;
 
+// ".ddd" of 0 to 999 at kThree[i]: the three decimals of the most common
+// fields whole.
+struct ThreeDecimals {
+  char c[1000][4];
+  constexpr ThreeDecimals() : c() {
+    for (int i = 0; i < 1000; ++i) {
+      c[i][0] = '.';
+      c[i][1] = char('0' + i / 100);
+      c[i][2] = char('0' + i / 10 % 10);
+      c[i][3] = char('0' + i % 10);
+    }
+  }
+};
+constexpr ThreeDecimals kThree;
+
 // The short way of an e field (short_e_field) into a blank field.
 inline bool short_e(char* p, double v, int w, int d) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
@@ -416,10 +431,19 @@ inline bool short_e(char* p, double v, int w, int d) {
   }
   char* o = p + w - 4;
   std::memcpy(o, kExponent.c[x + carry + 99], 4);  // the scale's range keeps x within -22 to 31
+  const bool neg = bits >> 63;
+  if (d == 3) {
+    const auto m = std::uint32_t(n);
+    const std::uint32_t lead = m / 1000;
+    std::memcpy(o - 4, kThree.c[m - lead * 1000], 4);
+    o[-5] = char('0' + lead);
+    o[-6] = neg ? '-' : ' ';  // the field has room for the sign
+    return true;
+  }
   const std::uint32_t lead = put_low_digits(o, std::uint32_t(n), d);
   *--o = '.';
   *--o = char('0' + lead);
-  if (bits >> 63) *--o = '-';
+  if (neg) *--o = '-';
   return true;
 }
 
@@ -439,8 +463,15 @@ inline bool short_f(char* p, double v, int w, int d, int k) {
   const bool neg = bits >> 63;
   if (n >= kTen[w - 1 - int(neg)] || n > 0xffffffff) return false;
   char* o = p + w;
-  const std::uint32_t whole = put_low_digits(o, std::uint32_t(n), d);
-  *--o = '.';
+  std::uint32_t whole;
+  if (d == 3) {
+    whole = std::uint32_t(n) / 1000;
+    o -= 4;
+    std::memcpy(o, kThree.c[std::uint32_t(n) - whole * 1000], 4);
+  } else {
+    whole = put_low_digits(o, std::uint32_t(n), d);
+    *--o = '.';
+  }
   if (whole == 0) {
     *--o = '0';
   } else {
