@@ -407,22 +407,30 @@ struct ThreeDecimals {
 };
 constexpr ThreeDecimals kThree;
 
-// The short way of an e field (short_e_field) into a blank field.
-inline bool short_e(char* p, double v, int w, int d) {
+// The short way of an e field (short_e_field) into a blank field; d is D
+// when D is not -1 (the common fields made for their d alone).
+template <int D = -1>
+inline bool short_e(char* p, double v, int w, int runtime_d) {
+  const int d = D >= 0 ? D : runtime_d;
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
   const std::uint64_t magnitude = bits & ~kSignBit;
   if (magnitude - kSmallestNormalBits >= kInfinityBits - kSmallestNormalBits) return false;
   const double a = std::bit_cast<double>(magnitude);
-  const int x =
-      decimal_exponent(magnitude, a);  // the printed exponent, before a carry, or one less
-  const int s = d - x;
-  if (unsigned(s + 22) > 44u) return false;
+  // The exponent as decimal_exponent has it, the value scaled to it both ways
+  // meanwhile.
+  const int x0 = ((int(magnitude >> 52) - 1023) * 78913) >> 18;
+  const int s0 = d - x0;
+  if (unsigned(x0 + 23) > 44u || unsigned(s0 + 21) > 43u) return false;
+  const double y0 = a * kScale.p[s0 + 22], y1 = a * kScale.p[s0 + 21];
+  const bool up = a > kScale.p[x0 + 23];
+  const int x = x0 + int(up);  // the printed exponent, before a carry, or one less
   // rounded as in scaled_round; y is below 10^10
-  const double y = a * kScale.p[s + 22];
+  const double y = up ? y1 : y0;
   const double t = y + 0x1p52;
   const double off = std::fabs(y - (t - 0x1p52));
-  if (!(0.5 - off > y * 0x1p-50)) return false;
   std::uint64_t n = std::bit_cast<std::uint64_t>(t) & ((std::uint64_t(1) << 52) - 1);
+  // next to a tie, a closer look before the exact way
+  if (!(0.5 - off > y * 0x1p-50) && !scaled_round_long(a, d - x, n)) return false;
   int carry = 0;
   if (n - kTen[d] >= 9 * kTen[d]) {
     if (n != kTen[d + 1]) return false;  // the exponent was off by one
@@ -447,18 +455,23 @@ inline bool short_e(char* p, double v, int w, int d) {
   return true;
 }
 
-// The short way of an f field (short_f_field) into a blank field.
-inline bool short_f(char* p, double v, int w, int d, int k) {
+// The short way of an f field (short_f_field) into a blank field; d is D
+// when D is not -1.
+template <int D = -1>
+inline bool short_f(char* p, double v, int w, int runtime_d, int k) {
+  const int d = D >= 0 ? D : runtime_d;
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
   const std::uint64_t magnitude = bits & ~kSignBit;
   if (magnitude >= kInfinityBits) return false;
   // zero stays zero whatever the scale
-  const double y = std::bit_cast<double>(magnitude) * kScale.p[k + d + 22];
+  const double a = std::bit_cast<double>(magnitude);
+  const double y = a * kScale.p[k + d + 22];
   if (!(y < 0x1p51)) return false;
   const double t = y + 0x1p52;
   const double off = std::fabs(y - (t - 0x1p52));
-  if (!(0.5 - off > y * 0x1p-50)) return false;
-  const std::uint64_t n = std::bit_cast<std::uint64_t>(t) & ((std::uint64_t(1) << 52) - 1);
+  std::uint64_t n = std::bit_cast<std::uint64_t>(t) & ((std::uint64_t(1) << 52) - 1);
+  // next to a tie, a closer look before the exact way
+  if (!(0.5 - off > y * 0x1p-50) && !scaled_round_long(a, k + d, n)) return false;
   // the digits and the sign fit: all but the point and the sign are digits
   const bool neg = bits >> 63;
   if (n >= kTen[w - 1 - int(neg)] || n > 0xffffffff) return false;
@@ -849,8 +862,14 @@ RealRecord::RealRecord(const Format& f, std::size_t items) {
     } else if (n.op == Op::F || n.op == Op::E) {
       for (int r = 0; r < n.repeat && fields_.size() < items; ++r) {
         const bool e = n.op == Op::E;
-        fields_.push_back(
-            Field{e, n.w, n.d, k, e ? short_e_field(n.w, n.d, k) : short_f_field(n.w, n.d, k)});
+        Kind kind = Kind::general;
+        if (n.w <= 0) {
+          kind = Kind::none;
+        } else if (e ? short_e_field(n.w, n.d, k) : short_f_field(n.w, n.d, k)) {
+          kind = n.d != 3 ? (e ? Kind::short_e : Kind::short_f)
+                          : (e ? Kind::short_e3 : Kind::short_f3);
+        }
+        fields_.push_back(Field{e, n.w, n.d, k, kind});
       }
     } else if (n.op != Op::Open || &n != &f.nodes().front()) {
       break;
@@ -870,11 +889,17 @@ void RealRecord::write(std::string& out, std::span<const double> v) const {
   char* p = out.data() + at;
   for (std::size_t i = 0; i < v.size(); ++i) {
     const Field& f = fields_[i];
-    if (f.w <= 0) continue;
     const double x = v[i];
-    const bool quick =
-        f.e ? (f.short_way && short_e(p, x, f.w, f.d)) || (f.k == 1 && fast_e(p, x, f.w, f.d))
-            : (f.short_way && short_f(p, x, f.w, f.d, f.k)) || fast_f(p, x, f.w, f.d, f.k);
+    bool quick = false;
+    switch (f.kind) {
+      case Kind::none: continue;
+      case Kind::short_e3: quick = short_e<3>(p, x, f.w, 3); break;
+      case Kind::short_f3: quick = short_f<3>(p, x, f.w, 3, f.k); break;
+      case Kind::short_e: quick = short_e(p, x, f.w, f.d); break;
+      case Kind::short_f: quick = short_f(p, x, f.w, f.d, f.k); break;
+      case Kind::general: break;
+    }
+    if (!quick) quick = f.e ? f.k == 1 && fast_e(p, x, f.w, f.d) : fast_f(p, x, f.w, f.d, f.k);
     if (!quick) {
       thread_local std::string field;
       field.clear();
