@@ -296,12 +296,13 @@ TEST(RecordWriter, QuickFieldsAgreeOnHardValues) {
     bool e;
     int w, d, k;
   } fields[] = {
-      {false, 10, 3, 0}, {true, 14, 3, 1},  {true, 12, 4, 1},   {true, 9, 1, 1},
-      {true, 10, 3, 1},  {true, 9, 3, 1},   {true, 15, 8, 1},   {true, 16, 9, 1},
-      {true, 7, 0, 1},   {true, 24, 16, 1}, {false, 8, 4, 0},   {false, 6, 1, 0},
-      {false, 5, 2, 0},  {false, 4, 2, 0},  {false, 12, 9, 0},  {false, 13, 10, 0},
-      {false, 20, 3, 0}, {false, 21, 3, 0}, {false, 8, 0, 0},   {false, 9, 2, 2},
-      {false, 9, 2, -1}, {false, 11, 7, 3}, {false, 26, 2, 22}, {false, 30, 2, -25},
+      {false, 10, 3, 0},  {true, 14, 3, 1},   {true, 12, 4, 1},    {true, 9, 1, 1},
+      {true, 10, 3, 1},   {true, 9, 3, 1},    {true, 15, 8, 1},    {true, 16, 9, 1},
+      {true, 7, 0, 1},    {true, 24, 16, 1},  {false, 8, 4, 0},    {false, 6, 1, 0},
+      {false, 5, 2, 0},   {false, 4, 2, 0},   {false, 12, 9, 0},   {false, 13, 10, 0},
+      {false, 20, 3, 0},  {false, 21, 3, 0},  {false, 8, 0, 0},    {false, 9, 2, 2},
+      {false, 9, 2, -1},  {false, 11, 7, 3},  {false, 26, 2, 22},  {false, 30, 2, -25},
+      {false, 12, 2, -5}, {false, 14, 3, -9}, {false, 16, 1, -20},
   };
   // the same fields as one record
   std::string literal = "(";
