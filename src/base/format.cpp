@@ -139,7 +139,7 @@ inline bool scaled_round(double v, int s, std::uint64_t& n) {
   // First in double precision, enough for the short fields of most records.
   // The product of v and a power of ten is off by half a unit in its last
   // place, and by one more part in 2^53 when the power (below one) is itself
-  // rounded; the margin is twice the sum of both.
+  // rounded; the margin is twice as much as both together.
   if (unsigned(s + 22) <= 44u) {
     const double y = v * kScale.p[s + 22];
     if (y < 0x1p51) {
@@ -362,8 +362,9 @@ bool fast_e(char* p, double v, int w, int d) {
 // Short fields, the usual ones of spectrum records (f10.3, 1pe14.3): at most
 // nine significant digits, so the digits are made in 32 bits, and a width
 // that the field's form alone shows to be enough, so the text goes straight
-// in. A value they do not take (zero, not finite, below the normal range,
-// too large for the field, next to a tie) goes the general quick way above.
+// in. A value they do not take (zero in an e field, not finite, below the
+// normal range, too large for the field or the tables, next to a tie even in
+// extended precision) goes the general quick way above.
 
 // e fields under scale factor 1 with d <= 8 and room for the sign.
 constexpr bool short_e_field(int w, int d, int k) {
