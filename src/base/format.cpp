@@ -175,6 +175,40 @@ bool scaled_round_long(double v, int s, std::uint64_t& n) {
   return true;
 }
 
+// Next to a tie, under a scale that is an exact power of ten (s from 0 to
+// 22): the product exactly, as the sum of a double and a small remainder
+// (each factor split in halves of 26 bits, so that the partial products are
+// exact; no fused multiply-add needed), and its distance from the tie in
+// exact steps. Farther from the tie than a 23-digit rounding could move it,
+// the rounding is certain; otherwise, and under other scales, the extended
+// precision look decides.
+[[gnu::noinline]] bool scaled_round_near_tie(double v, int s, std::uint64_t& n) {
+  if (unsigned(s) > 22u) return scaled_round_long(v, s, n);
+  const double p = kScale.p[s + 22];
+  const double y = v * p;
+  if (!(y >= 0.25 && y < 0x1p51)) return scaled_round_long(v, s, n);
+  constexpr double kSplit = 0x1p27 + 1;
+  const double cv = kSplit * v, cp = kSplit * p;
+  const double vh = cv - (cv - v), vl = v - vh;
+  const double ph = cp - (cp - p), pl = p - ph;
+  const double rest = ((vh * ph - y) + vh * pl + vl * ph) + vl * pl;  // v p = y + rest
+  const double t = y + 0x1p52;
+  const double r = t - 0x1p52;  // the whole number nearest to y
+  const double off = y - r;     // exact; v p - r = off + rest, of the sign of off unless off is 0
+  // |v p - r| - 1/2, its sign exact
+  const double beyond = off >= 0 ? (off - 0.5) + rest : (-off - 0.5) - rest;
+  const double margin = y * 0x1p-70;
+  const auto whole = std::bit_cast<std::uint64_t>(t) & ((std::uint64_t(1) << 52) - 1);
+  if (beyond < -margin) {
+    n = whole;
+  } else if (beyond > margin) {
+    n = off >= 0 ? whole + 1 : whole - 1;
+  } else {
+    return scaled_round_long(v, s, n);
+  }
+  return true;
+}
+
 constexpr std::uint64_t kSignBit = std::uint64_t(1) << 63;
 constexpr std::uint64_t kInfinityBits = 0x7ff0000000000000ULL;  // of the magnitude
 constexpr std::uint64_t kSmallestNormalBits = 0x0010000000000000ULL;
@@ -431,7 +465,7 @@ inline bool short_e(char* p, double v, int w, int runtime_d) {
   const double off = std::fabs(y - (t - 0x1p52));
   std::uint64_t n = std::bit_cast<std::uint64_t>(t) & ((std::uint64_t(1) << 52) - 1);
   // next to a tie, a closer look before the exact way
-  if (!(0.5 - off > y * 0x1p-50) && !scaled_round_long(a, d - x, n)) return false;
+  if (!(0.5 - off > y * 0x1p-50) && !scaled_round_near_tie(a, d - x, n)) return false;
   int carry = 0;
   if (n - kTen[d] >= 9 * kTen[d]) {
     if (n != kTen[d + 1]) return false;  // the exponent was off by one
@@ -472,7 +506,7 @@ inline bool short_f(char* p, double v, int w, int runtime_d, int k) {
   const double off = std::fabs(y - (t - 0x1p52));
   std::uint64_t n = std::bit_cast<std::uint64_t>(t) & ((std::uint64_t(1) << 52) - 1);
   // next to a tie, a closer look before the exact way
-  if (!(0.5 - off > y * 0x1p-50) && !scaled_round_long(a, k + d, n)) return false;
+  if (!(0.5 - off > y * 0x1p-50) && !scaled_round_near_tie(a, k + d, n)) return false;
   // the digits and the sign fit: all but the point and the sign are digits
   const bool neg = bits >> 63;
   if (n >= kTen[w - 1 - int(neg)] || n > 0xffffffff) return false;
