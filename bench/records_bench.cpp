@@ -1,10 +1,11 @@
 // Throughput of the record engine on the heavy jobs of a fit: writing a
-// fitted spectrum ("(f10.3,1p,9e14.3)", four values a line), reading
-// measured spectra free-format (five numbers a line), and reading model
-// results (the energy and five intensities written with all 17 digits, one
-// line per mesh point; one column taken, as for the two spectra of
-// fit_cost). Each job runs on 1,000,000 lines, a few times; the best time
-// counts.
+// fitted spectrum ("(f10.3,1p,9e14.3)", four values a line; statement by
+// statement and as the fit writes it, through a RealRecord into one text
+// per spectrum of 20,000 lines), reading measured spectra free-format (five
+// numbers a line), and reading model results (the energy and five
+// intensities written with all 17 digits, one line per mesh point; one
+// column taken, as for the two spectra of fit_cost). Each job runs on
+// 1,000,000 lines, a few times; the best time counts.
 //
 //   records_bench [lines] [write|read|model]   (all jobs when none is named)
 #include <unistd.h>
@@ -66,6 +67,29 @@ double write_lines(SinkT& sink, long lines) {
     const Line v = line_values(k, e);
     rec::write(sink, "(f10.3,1p,9e14.3)"_fmt, v.e, v.y, v.d, v.yexp);
     e += 0.05;
+  }
+  return seconds_since(t0);
+}
+
+// The lines as the fit writes its spectra: one RealRecord, each spectrum of
+// 20,000 lines made in memory and handed over whole.
+template <class SinkT>
+double write_records(SinkT& sink, long lines) {
+  static const rec::RealRecord record("(f10.3,1p,9e14.3)"_fmt, 4);
+  constexpr long kSpectrum = 20000;
+  std::string text;
+  text.reserve(std::size_t(kSpectrum) * 53);
+  const auto t0 = Clock::now();
+  double e = 100.0;
+  for (long k = 0; k < lines; ++k) {
+    const Line v = line_values(k, e);
+    const double items[] = {v.e, v.y, v.d, v.yexp};
+    record.write(text, items);
+    e += 0.05;
+    if ((k + 1) % kSpectrum == 0 || k + 1 == lines) {
+      sink.put(text);
+      text.clear();
+    }
   }
   return seconds_since(t0);
 }
@@ -168,7 +192,8 @@ int main(int argc, char** argv) {
   const std::string result_name = (dir / "mspect").string();
   const long points = 20000;  // a model mesh of a fit of 20,000-point spectra
 
-  double best_mem = 1e30, best_file = 1e30, best_read = 1e30, best_model = 1e30, check = 0;
+  double best_mem = 1e30, best_file = 1e30, best_record = 1e30, best_read = 1e30, best_model = 1e30,
+         check = 0;
   Discard discard;
   for (int r = 0; do_write && r < runs; ++r) {
     best_mem = std::min(best_mem, write_lines(discard, lines));
@@ -178,6 +203,13 @@ int main(int argc, char** argv) {
       write_lines(out, lines);
       out.close();
       best_file = std::min(best_file, seconds_since(t0));
+    }
+    Discard records;
+    best_record = std::min(best_record, write_records(records, lines));
+    if (records.bytes != discard.bytes / std::size_t(r + 1)) {
+      std::fprintf(stderr, "a RealRecord wrote %zu bytes, the statements %zu\n", records.bytes,
+                   discard.bytes / std::size_t(r + 1));
+      std::exit(1);
     }
   }
   if (do_read) make_data(in_name, lines);
@@ -193,6 +225,7 @@ int main(int argc, char** argv) {
   if (do_write) {
     report("write \"(f10.3,1p,9e14.3)\", 4 values a line", 4 * lines, best_mem, 5e6);
     report("  the same into a file", 4 * lines, best_file, 5e6);
+    report("  the same through a RealRecord (memory)", 4 * lines, best_record, 5e6);
   }
   if (do_read) report("free-format read, 5 numbers a line (file)", 5 * lines, best_read, 10e6);
   if (do_model) {

@@ -124,9 +124,14 @@ class RealRecord {
   void write(std::string& out, std::span<const double> v) const;
 
  private:
+  // How a field is written first: not at all (no width), the short quick
+  // way (few digits, room enough; of three decimals, the most common, made
+  // for them), or the general quick way.
+  enum class Kind : unsigned char { none, short_e3, short_f3, short_e, short_f, general };
   struct Field {
     bool e;  // e rather than f
     int w, d, k;
+    Kind kind;
   };
   std::vector<Field> fields_;
   std::size_t length_ = 0;  // of one record, its line end left out

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <span>
@@ -245,6 +246,106 @@ TEST(RecordWriter, QuickFieldsAgreeWithTheExactRoute) {
     if (got != want && ++bad <= 20) ADD_FAILURE() << got << " not " << want;
   }
   EXPECT_EQ(bad, 0) << "of " << checked;
+}
+
+// Values where a quick route could go wrong: the doubles nearest to decimal
+// ties at every rounding digit of every size, and their neighbours; powers
+// of ten and their neighbours; rounding carries into one more digit (which
+// also fill fields to their last column); the ends of the ranges a quick
+// route takes; values that are not finite or below the normal range.
+std::vector<double> hard_values() {
+  std::vector<double> v;
+  auto with_neighbours = [&](double x) {
+    for (double y : {x, std::nextafter(x, 0.0), std::nextafter(x, HUGE_VAL)}) {
+      v.push_back(y);
+      v.push_back(-y);
+    }
+  };
+  auto decimal = [](const std::string& text) { return std::strtod(text.c_str(), nullptr); };
+  for (int x = -40; x <= 40; ++x) {
+    with_neighbours(decimal("1e" + std::to_string(x)));
+    // 9.5, 9.95, 9.995, ... times 10^x
+    for (std::string nines = "9."; nines.size() < 16; nines += '9')
+      with_neighbours(decimal(nines + "5e" + std::to_string(x)));
+  }
+  // ties of 1 to 12 significant digits before the 5, at every place
+  std::mt19937_64 random(1217);
+  for (int i = 0; i < 200; ++i) {
+    const int digits = 1 + i % 12;
+    std::string m = std::to_string(1 + random() % 9);
+    while (int(m.size()) < digits) m += char('0' + random() % 10);
+    for (int x = -30; x <= 30; ++x) with_neighbours(decimal(m + "5e" + std::to_string(x)));
+  }
+  for (int d = 0; d <= 10; ++d) {
+    for (double big : {0x1p32, 0x1p51, 0x1p52}) with_neighbours(big / std::pow(10.0, d));
+  }
+  const double kMin = std::numeric_limits<double>::min();
+  const double kMax = std::numeric_limits<double>::max();
+  for (double x : {0.0, kMin, std::numeric_limits<double>::denorm_min(), kMax, 1e-300, 2.5e-123,
+                   1e100, 1.7e308, std::numeric_limits<double>::infinity()})
+    with_neighbours(x);
+  v.push_back(std::nan(""));
+  return v;
+}
+
+// The quick routes of f and e fields, alone and side by side in one record,
+// give the exact route's text for every hard value, in fields of the
+// spectrum records and in narrower, wider and longer ones.
+TEST(RecordWriter, QuickFieldsAgreeOnHardValues) {
+  const struct {
+    bool e;
+    int w, d, k;
+  } fields[] = {
+      {false, 10, 3, 0},  {true, 14, 3, 1},   {true, 12, 4, 1},    {true, 9, 1, 1},
+      {true, 10, 3, 1},   {true, 9, 3, 1},    {true, 15, 8, 1},    {true, 16, 9, 1},
+      {true, 7, 0, 1},    {true, 24, 16, 1},  {false, 8, 4, 0},    {false, 6, 1, 0},
+      {false, 5, 2, 0},   {false, 4, 2, 0},   {false, 12, 9, 0},   {false, 13, 10, 0},
+      {false, 20, 3, 0},  {false, 21, 3, 0},  {false, 8, 0, 0},    {false, 9, 2, 2},
+      {false, 9, 2, -1},  {false, 11, 7, 3},  {false, 26, 2, 22},  {false, 30, 2, -25},
+      {false, 12, 2, -5}, {false, 14, 3, -9}, {false, 16, 1, -20},
+  };
+  // the same fields as one record
+  std::string literal = "(";
+  int scale = 0;
+  for (const auto& f : fields) {
+    if (f.k != scale) literal += std::to_string(f.k) + "p,";
+    scale = f.k;
+    literal += f.e ? 'e' : 'f';
+    literal += std::to_string(f.w) + '.' + std::to_string(f.d) + ',';
+  }
+  literal.back() = ')';
+  const rec::Format format(literal);
+  const std::size_t n = std::size(fields);
+  const rec::RealRecord record(format, n);
+
+  int bad = 0;
+  for (const double v : hard_values()) {
+    std::string want_record;
+    for (const auto& f : fields) {
+      std::string quick, exact;
+      if (f.e) {
+        rec::put_e(quick, v, f.w, f.d, f.k);
+        rec::put_e_exact(exact, v, f.w, f.d, f.k);
+      } else {
+        rec::put_f(quick, v, f.w, f.d, f.k);
+        rec::put_f_exact(exact, v, f.w, f.d, f.k);
+      }
+      want_record += exact;
+      if (quick != exact && ++bad <= 20) {
+        ADD_FAILURE() << (f.e ? "e" : "f") << f.w << "." << f.d << " k=" << f.k << " of "
+                      << std::hexfloat << v << ": \"" << quick << "\" not \"" << exact << '"';
+      }
+    }
+    const std::vector<double> items(n, v);
+    std::string got = "<";
+    record.write(got, items);
+    want_record += '\n';
+    if (got.compare(1, std::string::npos, want_record) != 0 && ++bad <= 20) {
+      ADD_FAILURE() << literal << " of " << std::hexfloat << v << ":\n"
+                    << got << "not\n<" << want_record;
+    }
+  }
+  EXPECT_EQ(bad, 0);
 }
 
 TEST(RecordWriterDeath, RealRecordOfOtherFields) {
