@@ -101,14 +101,51 @@ __attribute__((target("avx"))) std::size_t broaden_wide(const double* base, cons
   return i;
 }
 
+// Where the processor has them, eight points in one instruction: the same
+// products and sums again, one point per lane.
+using Oct = double __attribute__((vector_size(8 * sizeof(double))));
+constexpr std::size_t kOcts = 8;
+constexpr std::size_t kWidestBlock = 8 * kOcts;
+
+__attribute__((target("avx512f"))) std::size_t broaden_widest(const double* base, const double* w,
+                                                              std::size_t rows, double* out,
+                                                              std::size_t n) {
+  std::size_t i = 0;
+  for (; i + kWidestBlock <= n; i += kWidestBlock) {
+    Oct acc[kOcts];
+    for (std::size_t k = 0; k < kOcts; ++k) std::memcpy(&acc[k], out + i + 8 * k, sizeof(Oct));
+    const double* src = base + i;
+    for (std::size_t r = 0; r < rows; ++r, ++src) {
+      const double x = w[r];
+      const Oct wr = {x, x, x, x, x, x, x, x};
+      for (std::size_t k = 0; k < kOcts; ++k) {
+        Oct v;
+        std::memcpy(&v, src + 8 * k, sizeof v);
+        acc[k] += wr * v;
+      }
+    }
+    for (std::size_t k = 0; k < kOcts; ++k) std::memcpy(out + i + 8 * k, &acc[k], sizeof(Oct));
+  }
+  return i;
+}
+
+bool widest_lanes() {
+  static const bool avx512 = __builtin_cpu_supports("avx512f");
+  return avx512;
+}
+
 bool wide_lanes() {
   static const bool avx = __builtin_cpu_supports("avx");
   return avx;
 }
 #else
+std::size_t broaden_widest(const double*, const double*, std::size_t, double*, std::size_t) {
+  return 0;
+}
 std::size_t broaden_wide(const double*, const double*, std::size_t, double*, std::size_t) {
   return 0;
 }
+bool widest_lanes() { return false; }
 bool wide_lanes() { return false; }
 #endif
 
@@ -138,7 +175,8 @@ void broaden(const Vec<double>& s, std::span<double> y, std::int32_t nmarg, doub
   const std::size_t n = y.size();
   double* const out = y.data();
 
-  std::size_t i = wide_lanes() ? broaden_wide(base, w, rows, out, n) : 0;
+  std::size_t i = widest_lanes() ? broaden_widest(base, w, rows, out, n) : 0;
+  if (wide_lanes()) i += broaden_wide(base + i, w, rows, out + i, n - i);
   for (; i + kBlock <= n; i += kBlock) {
     Pair acc[kPairs];
     for (std::size_t k = 0; k < kPairs; ++k) acc[k] = load(out + i + 2 * k);
