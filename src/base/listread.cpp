@@ -129,16 +129,15 @@ class Pow10Table {
       if (n > 0) {
         // 10^-n: T = floor(2^s / 10^n) with s = 127 + len lies in
         // [2^127, 2^128), since 10^n lies strictly between 2^(len-1) and
-        // 2^len; its bits come one at a time by long division.
+        // 2^len; it comes from 2^s by n whole divisions by ten (the floor
+        // of a floor divided by ten is the floor of the whole quotient).
         const int s = 127 + len;
         Pow10& down = t_[kPowRange - n];
-        Big r;
-        for (int i = s; i >= 0; --i) {
-          r.twice_plus(i == s);
-          const bool one = !r.less(p);
-          if (one) r.sub(p);
-          if (i < 128) put_bit(down, i, one);
-        }
+        Big q;
+        q.limb[s / 32] = std::uint32_t(1) << (s % 32);
+        for (int k = 0; k < n; ++k) q.div10();
+        if (q.bits() != 128) throw "a power of ten out of its range";  // stops the compilation
+        for (int i = 0; i < 128; ++i) put_bit(down, i, q.bit(i));
         down.b = -s;
       }
       p.times10();
@@ -165,26 +164,12 @@ class Pow10Table {
         carry = x >> 32;
       }
     }
-    constexpr void twice_plus(bool one) {
-      std::uint32_t carry = one;
-      for (std::uint32_t& l : limb) {
-        const std::uint32_t top = l >> 31;
-        l = (l << 1) | carry;
-        carry = top;
-      }
-    }
-    constexpr bool less(const Big& o) const {
+    constexpr void div10() {
+      std::uint64_t rem = 0;
       for (int i = 15; i >= 0; --i) {
-        if (limb[i] != o.limb[i]) return limb[i] < o.limb[i];
-      }
-      return false;
-    }
-    constexpr void sub(const Big& o) {
-      std::uint64_t borrow = 0;
-      for (int i = 0; i < 16; ++i) {
-        const std::uint64_t x = std::uint64_t(limb[i]) - o.limb[i] - borrow;
-        limb[i] = std::uint32_t(x);
-        borrow = (x >> 32) & 1;
+        const std::uint64_t x = (rem << 32) | limb[i];
+        limb[i] = std::uint32_t(x / 10);
+        rem = x % 10;
       }
     }
   };
