@@ -81,13 +81,14 @@ Status read_list(LineFile& file, T&... items) {
 
 // The common shape of a record of numbers, read in one pass: `skip` real
 // items passed over and then values.size() real items (up to 4) read, when
-// every one of them is a plain number (an optional sign, digits with at most
-// one point, an optional e or E exponent) with nothing but blanks and at most
-// one comma or semicolon before each but the first. True when that is so,
-// with every value exactly as a ListReader on this record reads it (status
-// ok). False, with the values unchanged, for anything else (a record that
-// ends before the items do, a null, a repeat, a slash, other forms of reals,
-// words, ...): the ListReader then reads the record.
+// every one is a number written plainly (the skipped ones: an optional sign,
+// digits with at most one point, an optional e or E exponent; the read ones
+// may also have a d or D exponent or one introduced by a sign alone), with
+// nothing but blanks and at most one comma or semicolon before each but the
+// first. True when that is so, with every value exactly as a ListReader on
+// this record reads it (status ok). False, with the values unchanged, for
+// anything else (a record that ends before the items do, a null, a repeat,
+// a slash, Inf or NaN, words, ...): the ListReader then reads the record.
 bool read_plain_reals(std::string_view record, int skip, std::span<double> values);
 
 // "(i8)": the first 8 characters of the record as an integer, blanks ignored

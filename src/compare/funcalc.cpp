@@ -57,83 +57,62 @@ void gap_background(Vec<double>& s, Vec<double>& b, std::int32_t nt, double de, 
   if (traced) trace(g, nt, mhi, {b(nt), f, bg0, bge, s(mlo), s(mhi)});
 }
 
-// Two neighbouring points' values, worked on together (the compiler's own
-// vector type: plain instructions on every target that has them, pairs of
-// scalar ones elsewhere).
+// Neighbouring points' values worked on together, one point per lane (the
+// compiler's own vector types: one instruction for all lanes where the
+// processor has it, narrower ones elsewhere).
 using Pair = double __attribute__((vector_size(2 * sizeof(double))));
-inline Pair load(const double* p) {
-  Pair v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-constexpr std::size_t kPairs = 6;
-constexpr std::size_t kBlock = 2 * kPairs;
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// Where the processor has them, four points in one instruction: the same
-// products and sums, one point per lane (no fused multiply-add, which would
-// round differently). Returns the number of points done, a whole number of
-// blocks from the first.
 using Quad = double __attribute__((vector_size(4 * sizeof(double))));
-// Eight sums of four in flight: enough to keep the adders busy while each
-// waits for its last addition, and one weight taken for 32 products.
-constexpr std::size_t kQuads = 8;
-constexpr std::size_t kWideBlock = 4 * kQuads;
+using Oct = double __attribute__((vector_size(8 * sizeof(double))));
 
-__attribute__((target("avx"))) std::size_t broaden_wide(const double* base, const double* w,
+// The same products and sums as one point at a time, in every lane (no
+// fused multiply-add, which would round differently). Eight sums in flight
+// keep the adders busy while each waits for its last addition, and one
+// weight is taken for eight products of all lanes. Returns the number of
+// points done, a whole number of blocks from the first.
+constexpr std::size_t kSums = 8;
+
+template <class Lanes>
+[[gnu::always_inline]] inline std::size_t broaden_lanes(const double* base, const double* w,
                                                         std::size_t rows, double* out,
                                                         std::size_t n) {
+  constexpr std::size_t kLanes = sizeof(Lanes) / sizeof(double);
+  constexpr std::size_t kBlock = kLanes * kSums;
   std::size_t i = 0;
-  for (; i + kWideBlock <= n; i += kWideBlock) {
-    Quad acc[kQuads];
-    for (std::size_t k = 0; k < kQuads; ++k) std::memcpy(&acc[k], out + i + 4 * k, sizeof(Quad));
+  for (; i + kBlock <= n; i += kBlock) {
+    Lanes acc[kSums];
+    for (std::size_t k = 0; k < kSums; ++k)
+      std::memcpy(&acc[k], out + i + kLanes * k, sizeof(Lanes));
     const double* src = base + i;
     for (std::size_t r = 0; r < rows; ++r, ++src) {
-      const Quad wr = {w[r], w[r], w[r], w[r]};
-      for (std::size_t k = 0; k < kQuads; ++k) {
-        Quad v;
-        std::memcpy(&v, src + 4 * k, sizeof v);
+      const double wr = w[r];
+      for (std::size_t k = 0; k < kSums; ++k) {
+        Lanes v;
+        std::memcpy(&v, src + kLanes * k, sizeof v);
         acc[k] += wr * v;
       }
     }
-    for (std::size_t k = 0; k < kQuads; ++k) std::memcpy(out + i + 4 * k, &acc[k], sizeof(Quad));
+    for (std::size_t k = 0; k < kSums; ++k)
+      std::memcpy(out + i + kLanes * k, &acc[k], sizeof(Lanes));
   }
   return i;
 }
 
-// Where the processor has them, eight points in one instruction: the same
-// products and sums again, one point per lane.
-using Oct = double __attribute__((vector_size(8 * sizeof(double))));
-constexpr std::size_t kOcts = 8;
-constexpr std::size_t kWidestBlock = 8 * kOcts;
-
+#if defined(__x86_64__) && defined(__GNUC__)
+// Where the processor has them, eight or four points in one instruction.
 __attribute__((target("avx512f"))) std::size_t broaden_widest(const double* base, const double* w,
                                                               std::size_t rows, double* out,
                                                               std::size_t n) {
-  std::size_t i = 0;
-  for (; i + kWidestBlock <= n; i += kWidestBlock) {
-    Oct acc[kOcts];
-    for (std::size_t k = 0; k < kOcts; ++k) std::memcpy(&acc[k], out + i + 8 * k, sizeof(Oct));
-    const double* src = base + i;
-    for (std::size_t r = 0; r < rows; ++r, ++src) {
-      const double x = w[r];
-      const Oct wr = {x, x, x, x, x, x, x, x};
-      for (std::size_t k = 0; k < kOcts; ++k) {
-        Oct v;
-        std::memcpy(&v, src + 8 * k, sizeof v);
-        acc[k] += wr * v;
-      }
-    }
-    for (std::size_t k = 0; k < kOcts; ++k) std::memcpy(out + i + 8 * k, &acc[k], sizeof(Oct));
-  }
-  return i;
+  return broaden_lanes<Oct>(base, w, rows, out, n);
 }
-
+__attribute__((target("avx"))) std::size_t broaden_wide(const double* base, const double* w,
+                                                        std::size_t rows, double* out,
+                                                        std::size_t n) {
+  return broaden_lanes<Quad>(base, w, rows, out, n);
+}
 bool widest_lanes() {
   static const bool avx512 = __builtin_cpu_supports("avx512f");
   return avx512;
 }
-
 bool wide_lanes() {
   static const bool avx = __builtin_cpu_supports("avx");
   return avx;
@@ -154,7 +133,7 @@ bool wide_lanes() { return false; }
 //
 // Each point's sum runs over the kernel rows from -nmarg to nmarg, one
 // product and one addition per row, exactly in that order (it decides the
-// last bits); the speed comes from working on kBlock neighbouring points at
+// last bits); the speed comes from working on blocks of neighbouring points at
 // once, whose partial sums stay in registers while the kernel is walked, and
 // from computing each row's weight once per evaluation.
 void broaden(const Vec<double>& s, std::span<double> y, std::int32_t nmarg, double de,
@@ -177,16 +156,7 @@ void broaden(const Vec<double>& s, std::span<double> y, std::int32_t nmarg, doub
 
   std::size_t i = widest_lanes() ? broaden_widest(base, w, rows, out, n) : 0;
   if (wide_lanes()) i += broaden_wide(base + i, w, rows, out + i, n - i);
-  for (; i + kBlock <= n; i += kBlock) {
-    Pair acc[kPairs];
-    for (std::size_t k = 0; k < kPairs; ++k) acc[k] = load(out + i + 2 * k);
-    const double* src = base + i;
-    for (std::size_t r = 0; r < rows; ++r, ++src) {
-      const Pair wr = {w[r], w[r]};
-      for (std::size_t k = 0; k < kPairs; ++k) acc[k] += wr * load(src + 2 * k);
-    }
-    for (std::size_t k = 0; k < kPairs; ++k) std::memcpy(out + i + 2 * k, &acc[k], sizeof(Pair));
-  }
+  i += broaden_lanes<Pair>(base + i, w, rows, out + i, n - i);
   for (; i < n; ++i) {
     double acc = out[i];
     const double* src = base + i;

@@ -194,31 +194,39 @@ TEST(RecordWriter, RealRecordAgreesWithTheWriter) {
   }
 }
 
+// An f or e field of width w with d decimals under scale factor k.
+struct FieldForm {
+  bool e;
+  int w, d, k;
+};
+
+// Appends v's field by the quick route to quick and by the exact one to exact.
+void both_routes(const FieldForm& f, double v, std::string& quick, std::string& exact) {
+  if (f.e) {
+    rec::put_e(quick, v, f.w, f.d, f.k);
+    rec::put_e_exact(exact, v, f.w, f.d, f.k);
+  } else {
+    rec::put_f(quick, v, f.w, f.d, f.k);
+    rec::put_f_exact(exact, v, f.w, f.d, f.k);
+  }
+}
+
 // The quick route of f and e fields (a scaled, rounded product, checked
 // against the nearest tie) gives the exact route's text for random values
 // of every size, for values on and next to decimal ties, and in records.
 TEST(RecordWriter, QuickFieldsAgreeWithTheExactRoute) {
   std::mt19937_64 random(20261218);
   std::uniform_real_distribution<double> exponent(-12.0, 12.0);
-  const struct {
-    bool e;
-    int w, d, k;
-  } fields[] = {{true, 14, 3, 1},  {true, 12, 4, 1}, {true, 9, 1, 1},  {true, 24, 16, 1},
-                {false, 10, 3, 0}, {false, 8, 4, 0}, {false, 6, 1, 0}, {false, 15, 6, 0},
-                {false, 4, 3, 0},  {false, 9, 2, 2}};
+  const FieldForm fields[] = {
+      {true, 14, 3, 1}, {true, 12, 4, 1}, {true, 9, 1, 1},   {true, 24, 16, 1}, {false, 10, 3, 0},
+      {false, 8, 4, 0}, {false, 6, 1, 0}, {false, 15, 6, 0}, {false, 4, 3, 0},  {false, 9, 2, 2}};
   const rec::Format& line = "(f10.3,1p,9e14.3)"_fmt;
   const rec::RealRecord record(line, 4);
   int bad = 0, checked = 0;
   auto check = [&](double v) {
     for (const auto& f : fields) {
       std::string quick = "<", exact = "<";
-      if (f.e) {
-        rec::put_e(quick, v, f.w, f.d, f.k);
-        rec::put_e_exact(exact, v, f.w, f.d, f.k);
-      } else {
-        rec::put_f(quick, v, f.w, f.d, f.k);
-        rec::put_f_exact(exact, v, f.w, f.d, f.k);
-      }
+      both_routes(f, v, quick, exact);
       ++checked;
       if (quick != exact && ++bad <= 20) {
         ADD_FAILURE() << (f.e ? "e" : "f") << f.w << "." << f.d << " k=" << f.k << " of "
@@ -292,10 +300,7 @@ std::vector<double> hard_values() {
 // give the exact route's text for every hard value, in fields of the
 // spectrum records and in narrower, wider and longer ones.
 TEST(RecordWriter, QuickFieldsAgreeOnHardValues) {
-  const struct {
-    bool e;
-    int w, d, k;
-  } fields[] = {
+  const FieldForm fields[] = {
       {false, 10, 3, 0},  {true, 14, 3, 1},   {true, 12, 4, 1},    {true, 9, 1, 1},
       {true, 10, 3, 1},   {true, 9, 3, 1},    {true, 15, 8, 1},    {true, 16, 9, 1},
       {true, 7, 0, 1},    {true, 24, 16, 1},  {false, 8, 4, 0},    {false, 6, 1, 0},
@@ -323,13 +328,7 @@ TEST(RecordWriter, QuickFieldsAgreeOnHardValues) {
     std::string want_record;
     for (const auto& f : fields) {
       std::string quick, exact;
-      if (f.e) {
-        rec::put_e(quick, v, f.w, f.d, f.k);
-        rec::put_e_exact(exact, v, f.w, f.d, f.k);
-      } else {
-        rec::put_f(quick, v, f.w, f.d, f.k);
-        rec::put_f_exact(exact, v, f.w, f.d, f.k);
-      }
+      both_routes(f, v, quick, exact);
       want_record += exact;
       if (quick != exact && ++bad <= 20) {
         ADD_FAILURE() << (f.e ? "e" : "f") << f.w << "." << f.d << " k=" << f.k << " of "
