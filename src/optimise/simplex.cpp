@@ -9,14 +9,12 @@
 
 namespace voxa {
 
-void simplex_minimize(Mat<double>& p, Vec<double>& y, std::int32_t ndim, std::int32_t ndi1,
-                      std::int32_t itmax, double ptol, double ftol, double ygain, Vec<double>& pr,
-                      Vec<double>& prr, Vec<double>& pbar) {
+void simplex_minimize(Mat<double>& p, const optimise::SimplexSettings& settings) {
   auto hint = [](std::span<const TrialPoint> points, std::size_t certain) {
     prefetch(points, certain);
   };
-  optimise::simplex_run_hinted(afun, hint, rec::console(), rec::depose, p, y, ndim, ndi1, itmax,
-                               ptol, ftol, ygain, pr, prr, pbar);
+  Vec<double> y(p.cols());
+  optimise::simplex_run_hinted(afun, hint, rec::console(), rec::depose, p, y, settings);
 }
 
 }  // namespace voxa

@@ -1,13 +1,12 @@
 #pragma once
 // The downhill simplex minimiser on the objective function.
-#include <cstdint>
-
 #include "base/arrays.hpp"
+#include "optimise/simplex_core.hpp"
 
 namespace voxa {
 
-void simplex_minimize(Mat<double>& p, Vec<double>& y, std::int32_t ndim, std::int32_t ndi1,
-                      std::int32_t itmax, double ptol, double ftol, double ygain, Vec<double>& pr,
-                      Vec<double>& prr, Vec<double>& pbar);
+// The search from the point in column 1 of p (ndim rows, ndim + 1 columns),
+// which it leaves holding the best point found.
+void simplex_minimize(Mat<double>& p, const optimise::SimplexSettings& settings = {});
 
 }  // namespace voxa

@@ -2,17 +2,32 @@
 // The downhill simplex search, written over any objective with the calling
 // convention of afun: fun(value, x, iprint). simplex_minimize runs it on afun
 // and the console; tests run it on known functions and capture the records.
+#include <cassert>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <span>
-
 #include <vector>
 
 #include "base/arrays.hpp"
 #include "base/format.hpp"
 #include "optimise/prefetch.hpp"
+#include "optimise/simplex_geometry.hpp"
 
 namespace voxa::optimise {
+
+// The settings of the search, with the values a fit runs with.
+struct SimplexSettings {
+  // Steps of one cycle before it is cut short with a warning.
+  std::int32_t itmax = 9999;
+  // A cycle ends when the worst and the best vertex are closer than ptol in
+  // every coordinate, or their values differ by less than ftol relative to
+  // their mean. Both are single-precision figures widened to double.
+  double ptol = double(5e-4f);
+  double ftol = double(3e-5f);
+  // Another cycle follows while one lowers the value by more than ygain.
+  double ygain = 0.0003;
+};
 
 // At most this many coordinates of a vertex are shown on a progress line.
 inline constexpr std::int32_t kShownVars = 25;
@@ -31,6 +46,8 @@ inline void put_coords(rec::Writer& w, const double* x, std::int32_t ndim) {
 
 }  // namespace detail
 
+// The search from the point in column 1 of p (ndim rows, ndim + 1 columns),
+// which it leaves holding the best point found, with its value in y(1).
 // Console records of the search go to `sink`; `flush` is called after each
 // vertex line, step line and end-of-cycle evaluation so that progress can be
 // followed while the model program runs. Before it evaluates, the search
@@ -42,14 +59,16 @@ inline void put_coords(rec::Writer& w, const double* x, std::int32_t ndim) {
 // search.
 template <class Fun, class Hint, class Flush>
 void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, Mat<double>& p,
-                        Vec<double>& y, std::int32_t ndim, std::int32_t ndi1, std::int32_t itmax,
-                        double ptol, double ftol, double ygain, Vec<double>& pr, Vec<double>& prr,
-                        Vec<double>& pbar) {
-  const std::int32_t nv = ndim + 1;  // vertices
+                        Vec<double>& y, const SimplexSettings& settings = {}) {
+  const std::int32_t ndim = p.rows();
+  const std::int32_t nv = p.cols();  // vertices
+  assert(nv == ndim + 1 && y.size() == nv);
   const std::size_t nd = std::size_t(ndim);
-  auto eval = [&](const double* x, std::int32_t iprint) {
+  auto col = [&](std::int32_t i) { return std::span<double>(p.col(i), nd); };
+  auto vertex = [&](std::int32_t i) { return p.col(i); };
+  auto eval = [&](std::span<const double> x, std::int32_t iprint) {
     double v = 0;
-    fun(v, std::span<const double>(x, nd), iprint);
+    fun(v, x, iprint);
     return v;
   };
   auto vertex_line = [&](std::int32_t i) {
@@ -61,25 +80,27 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
     }
     flush();
   };
-  // Hints: a point as a vector, and the vertices a new simplex around the
-  // point c would have (built as the cycle start builds them).
+  // Hints: a new point to be filled in, a point as it is, and the vertices a
+  // new simplex around the point c would have.
   std::vector<TrialPoint> ahead;
-  auto point = [&](const double* x, std::int32_t iprint) {
-    ahead.push_back(TrialPoint{std::vector<double>(x, x + nd), iprint});
+  auto point = [&](std::int32_t iprint) -> std::span<double> {
+    ahead.push_back(TrialPoint{std::vector<double>(nd), iprint});
+    return ahead.back().x;
   };
-  auto new_vertices = [&](const double* c) {
-    for (std::int32_t i = 2; i <= nv; ++i) {
-      point(c, 0);
-      ahead.back().x[std::size_t(i - 2)] += 0.2;
-    }
+  auto point_at = [&](std::span<const double> x, std::int32_t iprint) {
+    ahead.push_back(TrialPoint{std::vector<double>(x.begin(), x.end()), iprint});
+  };
+  auto new_vertices = [&](std::span<const double> c) {
+    for (std::int32_t i = 2; i <= nv; ++i) geometry::start_vertex(c, i, point(0));
   };
   auto give_hint = [&](std::size_t certain) {
     hint(std::span<const TrialPoint>(ahead), certain);
     ahead.clear();
   };
   // To accept a point: it becomes vertex ihi with its value already known.
-  auto accept = [&](const Vec<double>& x, std::int32_t ihi, double fx) {
-    for (std::int32_t k = 1; k <= ndim; ++k) p(k, ihi) = x(k);
+  auto accept = [&](std::span<const double> x, std::int32_t ihi, double fx) {
+    std::span<double> v = col(ihi);
+    for (std::size_t k = 0; k < nd; ++k) v[k] = x[k];
     y(ihi) = fx;
   };
 
@@ -107,40 +128,37 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
   // The reflection of the step after this one, should x (taken to have the
   // value fx) replace the worst vertex `worst`: reckoned as that step would
   // reckon it, so that the hint names the very point.
-  auto next_reflection = [&](const double* x, std::int32_t worst, double fx) {
+  std::vector<double> next_centre(nd);
+  auto next_reflection = [&](std::span<const double> x, std::int32_t worst, double fx) {
     std::int32_t lo = 0, hi = 0, nhi = 0;
     rank([&](std::int32_t i) { return i == worst ? fx : y(i); }, lo, hi, nhi);
-    point(x, 0);
-    std::vector<double>& r = ahead.back().x;
-    for (std::int32_t k = 1; k <= ndim; ++k) {
-      double sum = 0;
-      for (std::int32_t i = 1; i <= nv; ++i)
-        if (i != hi) sum += i == worst ? x[k - 1] : p(k, i);
-      const double centre = sum / ndim;
-      r[std::size_t(k - 1)] = 2.0 * centre - (hi == worst ? x[k - 1] : p(k, hi));
-    }
+    auto after = [&](std::int32_t i) { return i == worst ? x.data() : p.col(i); };
+    geometry::centroid(after, nv, hi, next_centre);
+    geometry::reflect(next_centre, std::span<const double>(after(hi), nd), point(0));
   };
 
-  rec::write(sink, "(a,3i3,i7,1p,3e12.2)"_fmt, "zizava start", ndim, ndi1, ndim, itmax, ptol, ftol,
-             ygain);
+  rec::write(sink, "(a,3i3,i7,1p,3e12.2)"_fmt, "zizava start", ndim, nv, ndim, settings.itmax,
+             settings.ptol, settings.ftol, settings.ygain);
 
+  // The step's centroid, reflection and second trial point (expansion or
+  // contraction), and the hints' expansion and contraction.
+  std::vector<double> pbar(nd), pr(nd), prr(nd), contracted(nd), expanded(nd);
   std::int32_t iter = 0;
   std::int32_t ilo = 1, ihi = 1, inhi = 1, kmax = 0;
   double dyrel = 0, dpmax = 0;
-  point(p.col(1), 1);
-  new_vertices(p.col(1));
+  point_at(col(1), 1);
+  new_vertices(col(1));
   give_hint(ahead.size());
-  y(1) = eval(p.col(1), 1);
+  y(1) = eval(col(1), 1);
 
   for (;;) {  // one cycle
     const double ystart = y(1);
     vertex_line(1);
-    new_vertices(p.col(1));
+    new_vertices(col(1));
     give_hint(ahead.size());
     for (std::int32_t i = 2; i <= nv; ++i) {
-      for (std::int32_t k = 1; k <= ndim; ++k) p(k, i) = p(k, 1);
-      p(i - 1, i) += 0.2;
-      y(i) = eval(p.col(i), 0);
+      geometry::start_vertex(col(1), i, col(i));
+      y(i) = eval(col(i), 0);
       vertex_line(i);
     }
     {
@@ -179,8 +197,8 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
       flush();
       nevals = 0;
 
-      bool done = dyrel < ftol || dpmax < ptol;
-      if (iter == itmax) {
+      bool done = dyrel < settings.ftol || dpmax < settings.ptol;
+      if (iter == settings.itmax) {
         rec::write_list(sink, "Warning: Zizava exceeding maximum iterations", " (not converged)",
                         iter);
         done = true;
@@ -188,43 +206,32 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
       if (done) break;
 
       ++iter;
-      for (std::int32_t k = 1; k <= ndim; ++k) {
-        double sum = 0;
-        for (std::int32_t i = 1; i <= nv; ++i)
-          if (i != ihi) sum += p(k, i);
-        pbar(k) = sum / ndim;
-      }
-      for (std::int32_t k = 1; k <= ndim; ++k) pr(k) = 2.0 * pbar(k) - p(k, ihi);
+      geometry::centroid(vertex, nv, ihi, pbar);
+      geometry::reflect(pbar, col(ihi), pr);
       // The reflection, then what may follow it, the most useful first: the
       // contraction from the worst vertex as it stands (the most frequent
       // second evaluation); the next step's reflection once this reflection
       // or that contraction has become a middle vertex; the expansion and
       // the reflection after it; the contraction from the reflection once it
       // has replaced the worst.
-      point(pr.data(), 0);
-      std::vector<double> contracted(nd), expanded(nd);
-      for (std::int32_t k = 1; k <= ndim; ++k) {
-        contracted[std::size_t(k - 1)] = 0.5 * pbar(k) + 0.5 * p(k, ihi);
-        expanded[std::size_t(k - 1)] = 2.0 * pr(k) - pbar(k);
-      }
+      point_at(pr, 0);
+      geometry::contract(pbar, col(ihi), contracted);
+      geometry::expand(pbar, pr, expanded);
       const double middle = 0.5 * (y(ilo) + y(inhi));
-      point(contracted.data(), 0);
-      next_reflection(pr.data(), ihi, middle);
-      next_reflection(contracted.data(), ihi, middle);
-      point(expanded.data(), 0);
-      next_reflection(expanded.data(), ihi, y(ilo) - std::fabs(y(ilo)) - 1.0);
-      point(pr.data(), 0);
-      for (std::int32_t k = 1; k <= ndim; ++k) {
-        ahead.back().x[std::size_t(k - 1)] = 0.5 * pbar(k) + 0.5 * pr(k);
-      }
+      point_at(contracted, 0);
+      next_reflection(pr, ihi, middle);
+      next_reflection(contracted, ihi, middle);
+      point_at(expanded, 0);
+      next_reflection(expanded, ihi, y(ilo) - std::fabs(y(ilo)) - 1.0);
+      geometry::contract(pbar, pr, point(0));
       give_hint(1);
-      const double ypr = eval(pr.data(), 0);
+      const double ypr = eval(pr, 0);
       nevals = 1;
 
       if (ypr <= y(ilo)) {
         // At least as good as the best: try going twice as far.
-        for (std::int32_t k = 1; k <= ndim; ++k) prr(k) = 2.0 * pr(k) - pbar(k);
-        const double yprr = eval(prr.data(), 0);
+        geometry::expand(pbar, pr, prr);
+        const double yprr = eval(prr, 0);
         nevals = 2;
         if (yprr < y(ilo)) {
           if (yprr <= ypr) {
@@ -239,25 +246,20 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
       } else if (ypr >= y(inhi)) {
         if (ypr < y(ihi)) accept(pr, ihi, ypr);
         // Contract from the worst vertex as it now stands.
-        for (std::int32_t k = 1; k <= ndim; ++k) prr(k) = 0.5 * pbar(k) + 0.5 * p(k, ihi);
-        const double yprr = eval(prr.data(), 0);
+        geometry::contract(pbar, col(ihi), prr);
+        const double yprr = eval(prr, 0);
         nevals = 2;
         if (yprr < y(ihi)) {
           accept(prr, ihi, yprr);
         } else {
           // Shrink every vertex halfway towards the best one.
-          for (std::int32_t i = 1; i <= nv; ++i) {
-            if (i == ilo) continue;
-            point(p.col(i), 0);
-            for (std::int32_t k = 1; k <= ndim; ++k) {
-              ahead.back().x[std::size_t(k - 1)] = 0.5 * (p(k, ilo) + p(k, i));
-            }
-          }
+          for (std::int32_t i = 1; i <= nv; ++i)
+            if (i != ilo) geometry::shrink(col(ilo), col(i), point(0));
           give_hint(ahead.size());
           for (std::int32_t i = 1; i <= nv; ++i) {
             if (i == ilo) continue;
-            for (std::int32_t k = 1; k <= ndim; ++k) p(k, i) = 0.5 * (p(k, ilo) + p(k, i));
-            y(i) = eval(p.col(i), 0);
+            geometry::shrink(col(ilo), col(i), col(i));
+            y(i) = eval(col(i), 0);
             ++nevals;
           }
         }
@@ -268,19 +270,19 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
 
     // End of the cycle: the best vertex once more as a reporting evaluation,
     // and the simplex of the next cycle around it, should there be one.
-    point(p.col(ilo), 2);
-    new_vertices(p.col(ilo));
+    point_at(col(ilo), 2);
+    new_vertices(col(ilo));
     give_hint(1);
-    y(ilo) = eval(p.col(ilo), 2);
+    y(ilo) = eval(col(ilo), 2);
     flush();
-    if (dyrel < ftol)
+    if (dyrel < settings.ftol)
       rec::write(sink, "(a,t30,f8.4,f9.5,f11.7)"_fmt, "converged Rel function value", dpmax, dyrel,
                  y(ilo));
-    if (dpmax < ptol)
+    if (dpmax < settings.ptol)
       rec::write(sink, "(a,t30,f8.4,f9.5,f11.7)"_fmt, "converged Parameters", dpmax, dyrel, y(ilo));
     y(1) = y(ilo);
     for (std::int32_t k = 1; k <= ndim; ++k) p(k, 1) = p(k, ilo);
-    if (y(1) < ystart - ygain) continue;
+    if (y(1) < ystart - settings.ygain) continue;
 
     rec::write(sink, "(a,t30,f8.4,f9.5,2f11.7)"_fmt, "converged function value", dpmax, dyrel, y(1),
                ystart);
@@ -291,11 +293,9 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
 // The search without hints.
 template <class Fun, class Flush>
 void simplex_run(Fun&& fun, rec::Sink& sink, Flush&& flush, Mat<double>& p, Vec<double>& y,
-                 std::int32_t ndim, std::int32_t ndi1, std::int32_t itmax, double ptol, double ftol,
-                 double ygain, Vec<double>& pr, Vec<double>& prr, Vec<double>& pbar) {
+                 const SimplexSettings& settings = {}) {
   simplex_run_hinted(
-      fun, [](std::span<const TrialPoint>, std::size_t) {}, sink, flush, p, y, ndim, ndi1, itmax,
-      ptol, ftol, ygain, pr, prr, pbar);
+      fun, [](std::span<const TrialPoint>, std::size_t) {}, sink, flush, p, y, settings);
 }
 
 }  // namespace voxa::optimise

@@ -34,13 +34,6 @@ namespace voxa {
 
 namespace {
 
-// Minimiser settings: the two tolerances are single-precision literals
-// widened to double, the restart gain an exact double.
-constexpr std::int32_t kItmax = 9999;
-constexpr double kPtol = double(5e-4f);
-constexpr double kFtol = double(3e-5f);
-constexpr double kYgain = 0.0003;
-
 bool file_exists(const char* name) {
   struct stat st {};
   return ::stat(name, &st) == 0;
@@ -135,7 +128,7 @@ void show(const std::string& text) {
     stop("all constant case done");
   }
 
-  Vec<double> pr(vd.ndim), prr(vd.ndim), pbar(vd.ndim), y(vd.ndim + 1);
+  Vec<double> pr(vd.ndim);
   double ybest = 1000.0;
   if (vd.scan != 0) {
     ybest = 1000.0;
@@ -145,7 +138,7 @@ void show(const std::string& text) {
            std::span<double>(pr.data(), std::size_t(vd.ndim)), vd.pmin, vd.pmax, vd.iuse, vd.ndim);
   }
 
-  simplex_minimize(vd.p, y, vd.ndim, vd.ndi1, kItmax, kPtol, kFtol, kYgain, pr, prr, pbar);
+  simplex_minimize(vd.p);
 
   std::string report;
   if (options.report) report = error_report(options, start);

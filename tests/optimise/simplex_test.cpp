@@ -16,13 +16,16 @@ namespace {
 
 using testing::Capture;
 
-constexpr double kPtol = double(5e-4f);
-constexpr double kFtol = double(3e-5f);
-constexpr double kYgain = 0.0003;
-
 struct Case {
   int fn, ndim, itmax;
 };
+
+// The settings a fit runs with, but for the steps of one cycle.
+optimise::SimplexSettings settings(const Case& c) {
+  optimise::SimplexSettings s;
+  s.itmax = c.itmax;
+  return s;
+}
 
 std::string case_name(const Case& c) {
   char buf[48];
@@ -65,9 +68,7 @@ Outcome run(const Case& c) {
   auto flush = [&] { out.text += "#flush\n"; };
   r.p = start_simplex(c);
   r.y = Vec<double>(c.ndim + 1);
-  Vec<double> pr(c.ndim), prr(c.ndim), pbar(c.ndim);
-  optimise::simplex_run(fun, out, flush, r.p, r.y, c.ndim, c.ndim + 1, c.itmax, kPtol, kFtol,
-                        kYgain, pr, prr, pbar);
+  optimise::simplex_run(fun, out, flush, r.p, r.y, settings(c));
   r.text = out.text;
   return r;
 }
@@ -230,10 +231,9 @@ TEST(Simplex, HintsNameEveryPointBeforeItIsEvaluated) {
       next_certain = 0;
     };
     Mat<double> p = start_simplex(c);
-    Vec<double> y(c.ndim + 1), pr(c.ndim), prr(c.ndim), pbar(c.ndim);
+    Vec<double> y(c.ndim + 1);
     optimise::simplex_run_hinted(
-        fun, hint, out, [] {}, p, y, c.ndim, c.ndim + 1, c.itmax, kPtol, kFtol, kYgain, pr, prr,
-        pbar);
+        fun, hint, out, [] {}, p, y, settings(c));
     const Outcome plain = run(c);
     EXPECT_EQ(out.text, without_flushes(plain.text));
     EXPECT_EQ(evaluations, plain.points.size());
