@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/format.hpp"
+#include "base/number_write.hpp"
 #include "harness.hpp"
 #include "targets.hpp"
 

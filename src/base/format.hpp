@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "base/format_parser.hpp"
+#include "base/number_write.hpp"
+#include "base/sink.hpp"
 
 namespace voxa::rec {
-
-class Sink;
 
 // One parsed format literal. Letters are case-insensitive; text after the
 // parenthesis that closes the outermost group is ignored. A malformed literal
@@ -124,16 +124,7 @@ class RealRecord {
   void write(std::string& out, std::span<const double> v) const;
 
  private:
-  // How a field is written first: not at all (no width), the short quick
-  // way (few digits, room enough; of three decimals, the most common, made
-  // for them), or the general quick way.
-  enum class Kind : unsigned char { none, short_e3, short_f3, short_e, short_f, general };
-  struct Field {
-    bool e;  // e rather than f
-    int w, d, k;
-    Kind kind;
-  };
-  std::vector<Field> fields_;
+  std::vector<RealField> fields_;
   std::size_t length_ = 0;  // of one record, its line end left out
 };
 
@@ -151,20 +142,7 @@ void write_list(Sink& sink, const Items&... items) {
   w.end();
 }
 
-// Destinations of a statement.
-class Sink {
- public:
-  // Receives the whole text of one statement: one or more records, each
-  // followed by '\n'. The text is reused after the call.
-  virtual void put(std::string_view records) = 0;
-  std::string scratch;  // buffer the Writer fills
-  bool busy = false;    // a statement is being written
- protected:
-  ~Sink() = default;
-};
-
-// Standard output (buffered; flushed by depose() and before shell commands).
-Sink& console();
+// The same to standard output.
 template <class... Items>
 void out(const Format& f, const Items&... items) {
   write(console(), f, items...);
@@ -174,32 +152,6 @@ template <class... Items>
 void list_out(const Items&... items) {
   write_list(console(), items...);
 }
-void depose();  // flush standard output
-// Flushes standard output; a write to it that failed is a run-time error.
-void flush_console();
-
-// A fixed-length text buffer used as one record: the text written is padded
-// with blanks to `len`; a write past its end (or a second record) is a
-// run-time error naming "internal buffer".
-class TextBuffer final : public Sink {
- public:
-  explicit TextBuffer(std::size_t len) : len_(len) {}
-  void put(std::string_view records) override;
-  const std::string& text() const { return text_; }  // exactly len characters
- private:
-  std::size_t len_;
-  std::string text_;
-};
-
-// Numbers under fW.D / eW.D (scale factor k), appended to `out`; exposed for
-// tests and benchmarks.
-void put_f(std::string& out, double v, int w, int d, int k = 0);
-void put_e(std::string& out, double v, int w, int d, int k = 1);
-// The same by the exact route alone, which the quick one above takes near a
-// rounding tie: every field of both must agree.
-void put_f_exact(std::string& out, double v, int w, int d, int k = 0);
-void put_e_exact(std::string& out, double v, int w, int d, int k = 1);
-void put_i(std::string& out, std::int32_t v, int w);
 
 }  // namespace voxa::rec
 

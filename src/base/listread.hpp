@@ -5,11 +5,12 @@
 // Values are separated by blanks, tabs, a comma or a semicolon (with optional
 // blanks around it) or the end of a record; a slash ends the read and leaves
 // the remaining items unchanged; r*value repeats a value, r* and an empty
-// field between separators leave items unchanged. Reals accept d/D exponents
-// and exponents introduced by a sign alone (2.5-3), and Inf, Infinity, NaN in
-// any case. Integers accept a sign and digits only. Character items take a
-// quoted string (doubled quote = one quote) or a word ending at a blank, tab,
-// comma, semicolon or slash, truncated or blank-padded to the field's length.
+// field between separators leave items unchanged. A real or an integer item
+// takes the value's text as base/number_read.hpp describes (reals with e, d
+// or q exponents or one introduced by a sign alone, Inf, Infinity, NaN;
+// integers a sign and digits only). Character items take a quoted string
+// (doubled quote = one quote) or a word ending at a blank, tab, comma,
+// semicolon or slash, truncated or blank-padded to the field's length.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -81,14 +82,13 @@ Status read_list(LineFile& file, T&... items) {
 
 // The common shape of a record of numbers, read in one pass: `skip` real
 // items passed over and then values.size() real items (up to 4) read, when
-// every one is a number written plainly (the skipped ones: an optional sign,
-// digits with at most one point, an optional e or E exponent; the read ones
-// may also have a d or D exponent or one introduced by a sign alone), with
-// nothing but blanks and at most one comma or semicolon before each but the
-// first. True when that is so, with every value exactly as a ListReader on
-// this record reads it (status ok). False, with the values unchanged, for
-// anything else (a record that ends before the items do, a null, a repeat,
-// a slash, Inf or NaN, words, ...): the ListReader then reads the record.
+// every one is a number (no word) that the quick routes of the number reader
+// take, with nothing but blanks and at most one comma or semicolon before
+// each but the first. True when that is so, with every value exactly as a
+// ListReader on this record reads it (status ok). False, with the values
+// unchanged, for anything else (a record that ends before the items do, a
+// null, a repeat, a slash, Inf or NaN, words, a number too long for the
+// quick routes, ...): the ListReader then reads the record.
 bool read_plain_reals(std::string_view record, int skip, std::span<double> values);
 
 // "(i8)": the first 8 characters of the record as an integer, blanks ignored

@@ -1,7 +1,7 @@
 // Names of the archived model results.
 #include "spectra/archive.hpp"
 
-#include "base/format.hpp"
+#include "base/number_write.hpp"
 
 namespace voxa {
 

@@ -112,6 +112,11 @@ TEST(ListRead, FromATextBuffer) {
        {2.5e3, 2.5e-3, 2.5e3, -2.5e3, 0.5}},
       {"Inf -Infinity nan +INF INFINITY", {R0, R0, R0, R0, R0}, Status::ok,
        {kInf, -kInf, kNaN, kInf, kInf}},
+      // the exponent of quadruple-precision numbers, and a NaN's payload
+      {"1.5q2 2.5Q-3 -1q+1 4q0000002", {R0, R0, R0, R0}, Status::ok, {150.0, 2.5e-3, -10.0, 400.0}},
+      {"NaN(17) -nan()", {R0, R0}, Status::ok, {kNaN, kNaN}},
+      {"nan(1", {R0}, Status::error, {R0}},
+      {"1q", {R0}, Status::error, {R0}},
       {"1e400 -1e400 1e-400", {R0, R0, R0}, Status::ok, {kInf, -kInf, 0.0}},
       // correctly rounded, long and short, at the ends of the range
       {"0.1 -0 4.9e-324 1.7976931348623157e308", {R0, R0, R0, R0}, Status::ok,
@@ -282,6 +287,12 @@ TEST(ListRead, SkippedRealEndsAsAReadOne) {
                                  "3* 8",
                                  "2.5-3 4",
                                  "1d3 4",
+                                 "1.5q2 4",
+                                 "2.5Q-3 4",
+                                 "1d0000003 4",
+                                 "1e1234567 2",
+                                 "0e1234567 2",
+                                 "1q 4",
                                  "abc 4",
                                  "'x' 4",
                                  "/ 4",
@@ -334,7 +345,8 @@ TEST(ListRead, PlainRecordsReadInOnePassAsItemByItem) {
   // clang-format off
   const char* const odd[] = {"2.5d-3", "2.5-3", "1*", "2*1.5", "/", "Inf", "nan", "x", "'1.5'",
                              "1.5x", ".", "+", "1..2", "1e", "1e1234", "1e999", "-0", "5.",
-                             ".5e+07", "7E-05", "12345678901234567890123456789012345678901.5"};
+                             ".5e+07", "7E-05", "12345678901234567890123456789012345678901.5",
+                             "1.5q2", "2.5d1234567"};
   // clang-format on
   const char* const seps[] = {" ", "  ", "\t", ",", " , ", ";", ",,", "/", "\r", " ,"};
   std::mt19937_64 random(1753);

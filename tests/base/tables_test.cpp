@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/format.hpp"
+#include "base/number_write.hpp"
 
 namespace rec = voxa::rec;
 

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "base/format.hpp"
+#include "base/number_exact.hpp"
+#include "base/number_write.hpp"
 #include "support/as_program.hpp"
 
 namespace rec = voxa::rec;
