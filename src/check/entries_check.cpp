@@ -50,6 +50,13 @@ std::string number(double v) {
 
 std::string trimmed(const std::string& s) { return std::string(rec::trim_right(s)); }
 
+// The run's message for an intensity column it cannot read.
+std::string reading_columns(std::int32_t ncol) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "Error: reading%3d data columns", int(ncol));
+  return buf;
+}
+
 // Non-blank text after column `last` of a line, which the run never reads.
 void check_cut(const std::string& line, std::size_t last, int number_of_line, Findings& f) {
   if (line.size() <= last) return;
@@ -152,7 +159,8 @@ void check_spectrum(const SpectrumEntry& s, const std::string& line, Findings& f
   if (s.fields.ncol < 1) {
     f.error(kFile, s.line,
             "intensity column " + std::to_string(s.fields.ncol) +
-                " does not exist; give the column of the measured file that holds the "
+                " does not exist; the run stops with \"" + reading_columns(s.fields.ncol) +
+                "\"; give the column of the measured file that holds the "
                 "intensity (2 for a file of energy and intensity)");
   }
 }
@@ -160,8 +168,9 @@ void check_spectrum(const SpectrumEntry& s, const std::string& line, Findings& f
 void check_model(const ModelEntry& m, const std::string& line, Findings& f) {
   if (!m.read_ok) {
     f.error(kFile, m.line,
-            "the weight and the template name of this model entry cannot be read; write "
-            "them as: model  1.0  template_file");
+            "the weight and the template name of this model entry cannot be read; the run "
+            "stops with \"Error reading: \" and the line; write them as: model  1.0  "
+            "template_file");
   }
   check_cut(line, entry::kModelLine, m.line, f);
 }
@@ -207,7 +216,8 @@ void check_repeats(const Description& d, Findings& f) {
     if (!fresh) {
       f.error(kFile, v.line,
               "variable " + quoted(trimmed(v.symbol)) + " is declared again (first on line " +
-                  std::to_string(first->second) + "); remove one entry or rename it");
+                  std::to_string(first->second) + "); the run stops with \"Error variable " +
+                  v.symbol + " was specified more than once\"; remove one entry or rename it");
     }
   }
   for (const SymbolEntry& c : d.constants) {
@@ -215,13 +225,15 @@ void check_repeats(const Description& d, Findings& f) {
     if (const auto v = variables.find(sym); v != variables.end()) {
       f.error(kFile, c.line,
               "constant " + quoted(trimmed(sym)) + " is declared as a variable too (line " +
-                  std::to_string(v->second) + "); keep one of the two");
+                  std::to_string(v->second) + "); the run stops with \"Error constant " + sym +
+                  " was specified as variable too\"; keep one of the two");
     }
     const auto [first, fresh] = constants.emplace(sym, c.line);
     if (!fresh) {
       f.error(kFile, c.line,
               "constant " + quoted(trimmed(sym)) + " is declared again (first on line " +
-                  std::to_string(first->second) + "); remove one entry or rename it");
+                  std::to_string(first->second) + "); the run stops with \"Error constant " + sym +
+                  " was specified more than once\"; remove one entry or rename it");
     }
   }
 }
@@ -233,8 +245,9 @@ void check_free_variable(const SymbolEntry& v, const std::string& line, Findings
   if (entry::read_variable(rec::fixed(line, entry::kLine), e) != rec::Status::ok) {
     f.error(kFile, v.line,
             "variable " + quoted(trimmed(v.symbol)) +
-                " needs six fields: symbol, start, min, hard min, max, hard max; add the "
-                "missing numbers");
+                " needs six fields: symbol, start, min, hard min, max, hard max; the run ends "
+                "with \"voxa: run-time error: input_voxa: variable entry ...\"; add the missing "
+                "numbers");
     return;
   }
   const double p = e.start, pmin = e.min, pminb = e.min_hard, pmax = e.max, pmaxb = e.max_hard;
@@ -262,12 +275,16 @@ void check_free_variable(const SymbolEntry& v, const std::string& line, Findings
   if (pmin < pminb) {
     f.error(kFile, v.line,
             "variable " + sym + ": min " + number(pmin) + " is below the hard min " +
-                number(pminb) + "; the run stops on it, raise min or lower the hard min");
+                number(pminb) +
+                "; the run stops on it with \"Error p_min < p_minb\"; raise min or lower the hard "
+                "min");
   }
   if (pmax > pmaxb) {
     f.error(kFile, v.line,
             "variable " + sym + ": max " + number(pmax) + " is above the hard max " +
-                number(pmaxb) + "; the run stops on it, lower max or raise the hard max");
+                number(pmaxb) +
+                "; the run stops on it with \"Error p_max > p_maxb\"; lower max or raise the hard "
+                "max");
   }
 }
 
@@ -276,7 +293,8 @@ void check_free_variable(const SymbolEntry& v, const std::string& line, Findings
 void check_entries(const Description& d, const References& refs, Findings& f) {
   if (d.too_many_spectra_line != 0) {
     f.error(kFile, d.too_many_spectra_line,
-            "more than 100 spectrum entries; a run fits at most 100 spectra at once");
+            "more than 100 spectrum entries; the run stops with \"Error: more than 100 spectra "
+            "to be fitted simultaneously!\"; a run fits at most 100 spectra at once");
   }
   if (d.spectra.empty()) {
     f.warning(kFile, 1,

@@ -51,7 +51,8 @@ void check_model_mesh(const SpectrumEntry& s, const MeshScan& m, Findings& f) {
     f.error(kFile, s.line,
             "the model mesh would have " + points + " points (broadening width " +
                 number(s.fields.width) + " over the energy step " + number(de) + "), more than " +
-                std::to_string(kMaxModelPoints) + "; the run stops on it; give a smaller width");
+                std::to_string(kMaxModelPoints) + "; the run stops with \"Error model mesh of " +
+                points + " points, more than 999999, for " + name + "\"; give a smaller width");
     return;
   }
   // "spect_emin" and "spect_emax" stand in nine columns with three decimals
@@ -61,7 +62,8 @@ void check_model_mesh(const SpectrumEntry& s, const MeshScan& m, Findings& f) {
       f.error(kFile, s.line,
               "the model mesh reaches the energy " + number(e) +
                   ", which the model input cannot carry (from -9999.999 to 99999.999); the "
-                  "model run fails on it; shift the energies of " +
+                  "model program is given asterisks and the run stops, as a rule with \"Error "
+                  "opening model result spectrum\"; shift the energies of " +
                   quoted(name) + " or use a smaller width");
       return;
     }
@@ -73,26 +75,36 @@ void check_measured(const SpectrumEntry& s, Findings& f) {
   std::optional<rec::LineFile> file = rec::LineFile::open(name);
   if (!file) {
     f.error(kFile, s.line,
-            "measured file " + quoted(name) + " is missing or cannot be read; check the name");
+            "measured file " + quoted(name) +
+                " is missing or cannot be read; the run stops with \"Error missing file " + name +
+                "\"; check the name");
     return;
   }
   const MeshScan m = scan_mesh(*file, 1);
   if (m.empty) {
-    f.error(name, 1, "the measured file is empty; it needs one line per point: energy, intensity");
+    f.error(name, 1,
+            "the measured file is empty; the run ends with \"voxa: run-time error: " + name +
+                ": end of file\"; it needs one line per point: energy, intensity");
     return;
   }
   if (!m.first_ok) {
-    f.error(name, 1, "the first line holds no energy; remove any header line");
+    f.error(name, 1,
+            "the first line holds no energy; the run stops with \"ck_line1 \" and the line, then "
+            "\"STOP read ERROR\"; remove any header line");
     return;
   }
   if (m.count <= 1) {
-    f.error(name, 1, "the measured file holds only one point; a spectrum needs two or more");
+    f.error(name, 1,
+            "the measured file holds only one point; the run stops with \"Error init_spectr\"; a "
+            "spectrum needs two or more");
     return;
   }
   if (!m.equidistant()) {
     f.error(name, 1,
             "the energies do not rise in equal steps (smallest step " + number(m.smallest) +
-                ", largest " + number(m.largest) + "); the steps may differ by 1 per cent at most");
+                ", largest " + number(m.largest) +
+                "); the run stops with \"Error, non-equidistant mesh\"; the steps may differ by 1 "
+                "per cent at most");
     return;
   }
   int stop_line = 0;
@@ -110,7 +122,7 @@ void check_measured(const SpectrumEntry& s, Findings& f) {
     f.error(name, k,
             "this point has no number in column " + std::to_string(s.fields.ncol) +
                 " (the intensity column of the spectrum entry, line " + std::to_string(s.line) +
-                "); fix the line or the column");
+                "); the run stops with \"Error: reading\"; fix the line or the column");
     return;
   }
   for (std::int32_t k = 1; k <= m.count; ++k) {
@@ -131,9 +143,11 @@ void check_measured(const SpectrumEntry& s, Findings& f) {
                 " is not finite; the run stops with \"Error RMS not finite for this exp "
                 "spectrum\"; scale the intensities down");
   } else if (!(sum > 0.0)) {
-    f.error(name, 1,
-            "the intensities of column " + std::to_string(s.fields.ncol) +
-                " are all zero; check the intensity column of the spectrum entry");
+    f.error(
+        name, 1,
+        "the intensities of column " + std::to_string(s.fields.ncol) +
+            " are all zero; the run stops with \"Error RMS=0 for this exp spectrum\"; check the "
+            "intensity column of the spectrum entry");
   }
 }
 
@@ -154,8 +168,9 @@ void check_template_line(const std::string& name, int no, const std::string& lin
     if (declared.count(symbol) == 0) {
       f.error(name, no,
               "symbol " + quoted("$" + symbol) +
-                  " names no variable or constant; the first evaluation stops on it; declare "
-                  "it in input_voxa or mend the name (four characters after $, blank-padded)");
+                  " names no variable or constant; the first evaluation stops on it with \"Error "
+                  "varsymbol not found: \"; declare it in input_voxa or mend the name (four "
+                  "characters after $, blank-padded)");
     }
     last = i;
   }
@@ -216,7 +231,10 @@ References check_templates(const Description& d, Findings& f) {
       std::optional<rec::LineFile> file = rec::LineFile::open(name);
       if (!file) {
         f.error(kFile, m.line,
-                "template " + quoted(name) + " is missing or cannot be read; check the name");
+                "template " + quoted(name) +
+                    " is missing or cannot be read; the run stops with \"Error missing model "
+                    "file " +
+                    name + "\"; check the name");
         continue;
       }
       Findings local;
@@ -251,7 +269,8 @@ void check_reserved_names(const Description& d, Findings& f) {
       f.error(kFile, n.line,
               "reserved file name " + quoted(n.name) +
                   ": a run deletes or overwrites a file of this name (prefixes s_ t_ u_ spect, "
-                  "and its working files); rename the file");
+                  "and its working files) and stops with \"Error reserved file name " +
+                  n.name + "\"; rename the file");
     }
   }
   // Files the description names are reported above, as the run reports
