@@ -46,8 +46,17 @@ void check_model_mesh(const SpectrumEntry& s, const MeshScan& m, Findings& f) {
   const std::string name(rec::trim_right(s.fields.file));
   const double de = (m.e2 - m.e1) / (m.count - 1);
   const ModelMesh mesh = model_mesh(s.fields.width, de, m.count);
-  if (!mesh.countable || mesh.points > kMaxModelPoints) {
-    const std::string points = mesh.countable ? std::to_string(mesh.points) : "uncountably many";
+  if (!mesh.countable) {
+    f.error(kFile, s.line,
+            "the broadening width " + number(s.fields.width) + " over the energy step " +
+                number(de) +
+                " makes a model mesh too large to count; the run ends with \"voxa: run-time "
+                "error: init_spectr: broadening width too large for the energy step ...\"; give "
+                "a smaller width");
+    return;
+  }
+  if (mesh.points > kMaxModelPoints) {
+    const std::string points = std::to_string(mesh.points);
     f.error(kFile, s.line,
             "the model mesh would have " + points + " points (broadening width " +
                 number(s.fields.width) + " over the energy step " + number(de) + "), more than " +

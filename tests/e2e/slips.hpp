@@ -189,6 +189,8 @@ inline std::vector<Case> cases() {
       // the model mesh
       {"model_mesh_over_the_limit", [](Fit& f) { f.set(4, "spectrum 2  60000  0.0  XMCD  l3_xmcd.dat"); },
        {"input_voxa:4: error"}, "more than 999999"},
+      {"model_mesh_not_countable", [](Fit& f) { f.set(4, "spectrum 2  1e300  0.0  XMCD  l3_xmcd.dat"); },
+       {"input_voxa:4: error"}, "too large to count", 2},
       {"model_mesh_energy_too_large",
        [](Fit& f) { shift_energies(f.dir / "l3_xas.dat", 99300.0); },
        {"input_voxa:1: error"}, "reaches the energy 100000"},
