@@ -134,7 +134,10 @@ inline std::vector<Case> cases() {
       {"no_spectrum_entry", [](Fit& f) { f.lines = {"# the fit of the sample"}; },
        {"input_voxa:1: warning"}, "holds no spectrum entry"},
       {"binary_description",
-       [](Fit& f) { f.lines = {std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 12) + "\x03\0>\0"}; },
+       [](Fit& f) {
+         static const char elf[] = "\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0";
+         f.lines = {std::string(elf, sizeof elf - 1)};
+       },
        {"input_voxa:1: warning"}, "holds no spectrum entry"},
       {"constant_value_of_a_tab_separated_line_from_column_14",
        // DL2 in columns 10 to 12, the value from column 14 on: ".25" from
