@@ -1,6 +1,8 @@
 // The status line on standard error and its last line.
 #include "base/status_line.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -94,13 +96,56 @@ void erase() {
   s.drawn = 0;
 }
 
-void summary() {
+namespace {
+
+// The last line that is not blank of standard output when it goes to a
+// file: the error line before a stop. Empty for a pipe, or when nothing can
+// be read.
+std::string last_output_line() {
+  struct stat st {};
+  if (::fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return {};
+  const off_t size = st.st_size;
+  const off_t from = size > 4096 ? size - 4096 : 0;
+  std::string tail(std::size_t(size - from), '\0');
+  // standard output is open for writing only: the file is opened anew
+  const int fd = ::open("/proc/self/fd/1", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  const ssize_t got = ::pread(fd, tail.data(), tail.size(), from);
+  ::close(fd);
+  if (got <= 0) return {};
+  tail.resize(std::size_t(got));
+  const std::size_t end = tail.find_last_not_of(" \t\r\n");
+  if (end == std::string::npos) return {};
+  const std::size_t nl = tail.rfind('\n', end);
+  return tail.substr(nl == std::string::npos ? 0 : nl + 1,
+                     end + 1 - (nl == std::string::npos ? 0 : nl + 1));
+}
+
+std::string without_line_end(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  return std::string(text);
+}
+
+}  // namespace
+
+void summary(int status, std::string_view text) {
   if (!s.shown) return;
   char buf[160];
   std::snprintf(buf, sizeof buf,
                 "voxa: %ld evaluations, %ld model runs (%ld results reused), %s elapsed\n",
                 s.evaluations, s.runs, s.reused, elapsed().c_str());
   put(buf);
+  std::string end = without_line_end(text);
+  if (end.starts_with("voxa: ")) end.erase(0, 6);  // a run-time error
+  if (end.starts_with("STOP ") && status == 0) {
+    end.erase(0, 5);  // "all done", "all constant case done"
+  } else if (status == 1) {
+    // the stop text (if any) and the error line before it, from the log
+    const std::string error = last_output_line();
+    if (end.empty()) end = "stopped";
+    if (!error.empty()) end += ": " + error;
+  }
+  put("voxa: " + end + "\n");
   s.shown = false;
 }
 

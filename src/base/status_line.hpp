@@ -22,8 +22,12 @@ void model_result(bool reused);
 // the line.
 void erase();
 
-// After them, where the run ends: the last line (evaluations, model runs,
-// elapsed time).
-void summary();
+// After them, where the run ends: a line that sums the run up (evaluations,
+// model runs, elapsed time), and a last line that says how it ended: for a
+// run that ended with exit status `status` and the words `text` (the stop
+// line, the interrupt line or the run-time error, as written), "all done",
+// the stop text with the error line that the log ends with, or the
+// interrupt line.
+void summary(int status, std::string_view text);
 
 }  // namespace voxa::status

@@ -6,7 +6,7 @@
 
 #include "base/files.hpp"
 #include "base/listread.hpp"
-#include "input/entry_line.hpp"
+#include "tables/fit_entries.hpp"
 
 namespace voxa::check {
 
@@ -15,23 +15,29 @@ namespace {
 constexpr std::size_t kMaxSpectra = 100;
 
 void read_spectrum(SpectrumEntry& e, const std::string& line80) {
-  rec::ListReader r(fields_from(line80, 9));
-  e.read_ok =
-      take(r, e.ncol) && take(r, e.r1) && take(r, e.r2) && take(r, e.stype) && take(r, e.fname);
+  e.read_ok = entry::read_spectrum(line80, e.fields);
 }
 
 void read_model(ModelEntry& m, const std::string& line) {
-  m.text = rec::fixed(line, 70);
-  m.tmpl = std::string(80, ' ');
-  m.read_ok =
-      rec::read_list(std::string_view(m.text).substr(5), m.weight, m.tmpl) == rec::Status::ok;
+  m.text = rec::fixed(line, entry::kModelLine);
+  entry::Model fields;
+  m.read_ok = entry::read_model(m.text, fields) == rec::Status::ok;
+  m.weight = fields.weight;
+  m.tmpl = fields.tmpl;
 }
 
 void read_symbol(SymbolEntry& s, const std::string& line80, bool constant) {
-  s.symbol = std::string(4, ' ');
-  rec::ListReader r(fields_from(line80, 9));
-  double value = 0;
-  s.read_ok = take(r, s.symbol) && (!constant || take(r, value));
+  s.symbol = std::string(entry::kSymbol, ' ');
+  if (constant) {
+    entry::Constant c;
+    entry::read_constant(line80, c);
+    s.symbol = c.symbol;
+    s.read_ok = c.read;
+    s.value_misplaced = c.value_misplaced();
+    s.value = c.values[0];
+  } else {
+    s.read_ok = entry::read_variable_symbol(line80, s.symbol);
+  }
 }
 
 }  // namespace
@@ -46,9 +52,9 @@ std::optional<Description> read_description(const std::string& name) {
   SpectrumEntry fields;  // fields not read keep those of the entry before
   for (std::size_t k = 0; k < d.lines.size(); ++k) {
     const int number = int(k + 1);
-    const std::string line80 = rec::fixed(d.lines[k], 80);
-    switch (line_kind(line80)) {
-      case LineKind::spectrum:
+    const std::string line80 = rec::fixed(d.lines[k], entry::kLine);
+    switch (entry::kind(line80)) {
+      case entry::Kind::spectrum:
         if (d.spectra.size() == kMaxSpectra) {
           if (d.too_many_spectra_line == 0) d.too_many_spectra_line = number;
           break;
@@ -59,7 +65,7 @@ std::optional<Description> read_description(const std::string& name) {
         read_spectrum(fields, line80);
         d.spectra.push_back(fields);
         break;
-      case LineKind::model:
+      case entry::Kind::model:
         // model entries before the first spectrum entry belong to none
         if (!d.spectra.empty() && d.too_many_spectra_line == 0) {
           ModelEntry m;
@@ -68,15 +74,17 @@ std::optional<Description> read_description(const std::string& name) {
           d.spectra.back().models.push_back(m);
         }
         break;
-      case LineKind::variable:
-        d.variables.push_back({number, false, {}});
+      case entry::Kind::variable:
+        d.variables.emplace_back();
+        d.variables.back().line = number;
         read_symbol(d.variables.back(), line80, false);
         break;
-      case LineKind::constant:
-        d.constants.push_back({number, false, {}});
+      case entry::Kind::constant:
+        d.constants.emplace_back();
+        d.constants.back().line = number;
         read_symbol(d.constants.back(), line80, true);
         break;
-      case LineKind::other: break;
+      case entry::Kind::other: break;
     }
   }
   return d;
@@ -85,7 +93,7 @@ std::optional<Description> read_description(const std::string& name) {
 std::vector<NamedFile> named_files(const Description& d) {
   std::vector<NamedFile> v;
   for (const SpectrumEntry& s : d.spectra) {
-    v.push_back({s.line, std::string(rec::trim_right(s.fname)), true});
+    v.push_back({s.line, std::string(rec::trim_right(s.fields.file)), true});
   }
   for (const SpectrumEntry& s : d.spectra) {
     for (const ModelEntry& m : s.models) {

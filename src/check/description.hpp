@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tables/fit_entries.hpp"
+
 namespace voxa::check {
 
 struct ModelEntry {
@@ -23,10 +25,7 @@ struct SpectrumEntry {
   bool read_ok = false;  // all five fields could be read
   // The fields as the run will use them: a field that cannot be read keeps
   // the value of the spectrum entry before.
-  std::int32_t ncol = 2;
-  double r1 = 0, r2 = 0;
-  std::string stype = std::string(8, ' ');
-  std::string fname = std::string(80, ' ');
+  entry::Spectrum fields;
   std::vector<ModelEntry> models;
 };
 
@@ -34,6 +33,10 @@ struct SymbolEntry {
   int line = 0;
   bool read_ok = false;  // the first reading of the entry succeeded
   std::string symbol;    // four characters, blank-padded
+  // constants: the value a run keeps, and whether its first reading found
+  // another (a value begun before column 15, on which a run stops)
+  double value = 0;
+  bool value_misplaced = false;
 };
 
 struct Description {

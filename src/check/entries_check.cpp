@@ -5,16 +5,19 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/listread.hpp"
 #include "check/entries_check.hpp"
-#include "input/entry_line.hpp"
 #include "spectra/init_spectr.hpp"
+#include "tables/fit_entries.hpp"
 
 namespace voxa::check {
 
 namespace {
+
+using entry::take;
 
 const std::string kFile = "input_voxa";
 
@@ -46,6 +49,13 @@ std::string number(double v) {
 }
 
 std::string trimmed(const std::string& s) { return std::string(rec::trim_right(s)); }
+
+// The run's message for an intensity column it cannot read.
+std::string reading_columns(std::int32_t ncol) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "Error: reading%3d data columns", int(ncol));
+  return buf;
+}
 
 // Non-blank text after column `last` of a line, which the run never reads.
 void check_cut(const std::string& line, std::size_t last, int number_of_line, Findings& f) {
@@ -127,27 +137,30 @@ void check_name_length(const Word& w, std::size_t len, const char* what, int no,
 
 void check_spectrum(const SpectrumEntry& s, const std::string& line, Findings& f) {
   if (!s.read_ok) {
-    f.error(kFile, s.line,
-            "the fields of this spectrum entry cannot all be read (column, width, gap, type "
-            "code, file name); write them as: spectrum 2  0.3  0.0  XMCD  file.dat");
+    f.warning(kFile, s.line,
+              "the fields of this spectrum entry cannot all be read (column, width, gap, type "
+              "code, file name); the run writes \"Error reading\" and goes on with those of the "
+              "entry before; write them as: spectrum 2  0.3  0.0  XMCD  file.dat");
   }
-  check_cut(line, 80, s.line, f);
-  const std::vector<Word> w = words_of(std::string_view(line)
-                                           .substr(0, std::min<std::size_t>(line.size(), 80))
-                                           .substr(std::min<std::size_t>(line.size(), 8)));
+  check_cut(line, entry::kLine, s.line, f);
+  const std::vector<Word> w =
+      words_of(std::string_view(line)
+                   .substr(0, std::min<std::size_t>(line.size(), entry::kLine))
+                   .substr(std::min<std::size_t>(line.size(), entry::kFields - 1)));
   if (w.size() >= 4) check_name_length(w[3], 8, "type code", s.line, f);
   bool known = false;
-  const std::int32_t mskip = mskip_of(s.stype, &known);
+  const std::int32_t mskip = mskip_of(s.fields.type, &known);
   if (s.read_ok && !known) {
     f.warning(kFile, s.line,
-              "unknown type code " + quoted(trimmed(s.stype)) + " is taken as XASR (mskip " +
+              "unknown type code " + quoted(trimmed(s.fields.type)) + " is taken as XASR (mskip " +
                   std::to_string(mskip) +
                   "); use one of RIXS XASR XASL XAS2 XMCD XMLD XASS XD12 XLD");
   }
-  if (s.ncol < 1) {
+  if (s.fields.ncol < 1) {
     f.error(kFile, s.line,
-            "intensity column " + std::to_string(s.ncol) +
-                " does not exist; give the column of the measured file that holds the "
+            "intensity column " + std::to_string(s.fields.ncol) +
+                " does not exist; the run stops with \"" + reading_columns(s.fields.ncol) +
+                "\"; give the column of the measured file that holds the "
                 "intensity (2 for a file of energy and intensity)");
   }
 }
@@ -155,86 +168,72 @@ void check_spectrum(const SpectrumEntry& s, const std::string& line, Findings& f
 void check_model(const ModelEntry& m, const std::string& line, Findings& f) {
   if (!m.read_ok) {
     f.error(kFile, m.line,
-            "the weight and the template name of this model entry cannot be read; write "
-            "them as: model  1.0  template_file");
+            "the weight and the template name of this model entry cannot be read; the run "
+            "stops with \"Error reading: \" and the line; write them as: model  1.0  "
+            "template_file");
   }
-  check_cut(line, 70, m.line, f);
+  check_cut(line, entry::kModelLine, m.line, f);
 }
 
-void check_constant_columns(const std::string& line, int no, Findings& f) {
-  const std::vector<Word> w =
-      words_of(std::string_view(line).substr(0, std::min<std::size_t>(line.size(), 80)));
-  if (w.size() < 2) return;
-  // w[0] is the keyword (it may run on into the symbol), the symbol after it
-  std::size_t k = w[0].text.size() > 8 ? 1 : 2;
-  if (k > w.size()) return;
-  // The values are read from column 15 on: every word that begins before it
-  // other than the keyword and the symbol, and every word across it, is
-  // misread.
-  for (std::size_t j = k - 1; j < w.size(); ++j) {
-    const std::size_t start = w[j].column, end = w[j].column + w[j].text.size() - 1;
-    const bool symbol = j == k - 1;
-    if (end < 15 && symbol) continue;
-    if (start >= 15) break;
-    double value = 0;
-    const std::string line80 = rec::fixed(line, 80);
-    rec::ListReader values(fields_from(line80, 15));
-    const bool read = values(value) == rec::Status::ok;
-    const std::string uses = read ? "the run uses the value " + number(value)
-                                  : "the run reads no value from column 15 on";
-    f.warning(kFile, no,
-              quoted(w[j].text) +
-                  (end >= 15 ? " straddles column 15" : " stands before column 15") +
-                  ", where the values of a constant begin; " + uses +
-                  "; put the symbol in columns 9 to 14 and the value from column 15 on");
-    return;
-  }
+// The values of a constant are read from column 15 on. A value that the
+// first reading (from column 9 on) finds otherwise stops the run; where both
+// readings agree the constant reads as written, whatever its columns.
+void check_constant_columns(const SymbolEntry& c, Findings& f) {
+  if (!c.value_misplaced) return;
+  f.error(kFile, c.line,
+          "the value of constant " + quoted(trimmed(c.symbol)) + " begins before column " +
+              std::to_string(entry::kConstantValues) + " and would be read from its middle as " +
+              number(c.value) + "; the run stops with \"Error constant " + c.symbol +
+              " value must begin in column 15 or later\"; put the symbol in columns 9 to 14 and "
+              "the value from column 15 on");
 }
 
 void check_symbol(const SymbolEntry& s, const std::string& line, bool constant, Findings& f) {
   const char* what = constant ? "constant" : "variable";
   if (!s.read_ok) {
-    f.error(kFile, s.line,
-            std::string("this ") + what + " entry cannot be read; write it as: " + what +
-                (constant ? " NAME  value" : " NAME  start  min  min_hard  max  max_hard"));
+    f.warning(kFile, s.line,
+              std::string("this ") + what +
+                  " entry cannot be read; the run writes \"Error Reading\" and goes on with what "
+                  "it could read; write it as: " +
+                  what +
+                  (constant ? " NAME  value" : " NAME  start  min  min_hard  max  max_hard"));
     return;
   }
-  check_cut(line, 80, s.line, f);
+  check_cut(line, entry::kLine, s.line, f);
   const std::vector<Word> w =
-      words_of(std::string_view(line).substr(0, std::min<std::size_t>(line.size(), 80)).substr(8));
+      words_of(std::string_view(line)
+                   .substr(0, std::min<std::size_t>(line.size(), entry::kLine))
+                   .substr(entry::kFields - 1));
   if (!w.empty()) check_name_length(w[0], 4, "symbol", s.line, f);
-  if (constant) check_constant_columns(line, s.line, f);
+  if (constant) check_constant_columns(s, f);
 }
 
 void check_repeats(const Description& d, Findings& f) {
-  for (std::size_t i = 0; i < d.variables.size(); ++i) {
-    for (std::size_t n = 0; n < i; ++n) {
-      if (d.variables[n].symbol == d.variables[i].symbol) {
-        f.error(kFile, d.variables[i].line,
-                "variable " + quoted(trimmed(d.variables[i].symbol)) +
-                    " is declared again (first on line " + std::to_string(d.variables[n].line) +
-                    "); remove one entry or rename it");
-        break;
-      }
+  // line of the first entry of each symbol
+  std::unordered_map<std::string, int> variables, constants;
+  for (const SymbolEntry& v : d.variables) {
+    const auto [first, fresh] = variables.emplace(v.symbol, v.line);
+    if (!fresh) {
+      f.error(kFile, v.line,
+              "variable " + quoted(trimmed(v.symbol)) + " is declared again (first on line " +
+                  std::to_string(first->second) + "); the run stops with \"Error variable " +
+                  v.symbol + " was specified more than once\"; remove one entry or rename it");
     }
   }
-  for (std::size_t c = 0; c < d.constants.size(); ++c) {
-    const std::string& sym = d.constants[c].symbol;
-    for (const SymbolEntry& v : d.variables) {
-      if (v.symbol == sym) {
-        f.error(kFile, d.constants[c].line,
-                "constant " + quoted(trimmed(sym)) + " is declared as a variable too (line " +
-                    std::to_string(v.line) + "); keep one of the two");
-        break;
-      }
+  for (const SymbolEntry& c : d.constants) {
+    const std::string& sym = c.symbol;
+    if (const auto v = variables.find(sym); v != variables.end()) {
+      f.error(kFile, c.line,
+              "constant " + quoted(trimmed(sym)) + " is declared as a variable too (line " +
+                  std::to_string(v->second) + "); the run stops with \"Error constant " + sym +
+                  " was specified as variable too\"; keep one of the two");
     }
-    for (std::size_t n = 0; n < c; ++n) {
-      if (d.constants[n].symbol == sym) {
-        f.error(kFile, d.constants[c].line,
-                "constant " + quoted(trimmed(sym)) + " is declared again (first on line " +
-                    std::to_string(d.constants[n].line) + "); remove one entry or rename it");
-        break;
-      }
+    const auto [first, fresh] = constants.emplace(sym, c.line);
+    if (!fresh) {
+      f.error(kFile, c.line,
+              "constant " + quoted(trimmed(sym)) + " is declared again (first on line " +
+                  std::to_string(first->second) + "); the run stops with \"Error constant " + sym +
+                  " was specified more than once\"; remove one entry or rename it");
     }
   }
 }
@@ -242,27 +241,32 @@ void check_repeats(const Description& d, Findings& f) {
 // Start value, bounds and scan request of a variable that takes part in the
 // fit, read as the run reads them.
 void check_free_variable(const SymbolEntry& v, const std::string& line, Findings& f) {
-  const std::string fields = std::string(fields_from(rec::fixed(line, 80), 9));
-  std::string word(8, ' ');
-  double p = 0, pmin = 0, pminb = 0, pmax = 0, pmaxb = 0;
-  if (rec::read_list(fields, word, p, pmin, pminb, pmax, pmaxb) != rec::Status::ok) {
+  entry::Variable e;
+  if (entry::read_variable(rec::fixed(line, entry::kLine), e) != rec::Status::ok) {
     f.error(kFile, v.line,
             "variable " + quoted(trimmed(v.symbol)) +
-                " needs six fields: symbol, start, min, hard min, max, hard max; add the "
-                "missing numbers");
+                " needs six fields: symbol, start, min, hard min, max, hard max; the run ends "
+                "with \"voxa: run-time error: input_voxa: variable entry ...\"; add the missing "
+                "numbers");
     return;
   }
-  std::string start_word(8, ' ');
-  rec::read_list(fields, word, start_word);
-  std::int32_t n = 1;
-  if (rec::read_i8(start_word, n) != rec::Status::ok) n = 1;
+  const double p = e.start, pmin = e.min, pminb = e.min_hard, pmax = e.max, pmaxb = e.max_hard;
   const std::string sym = quoted(trimmed(v.symbol));
   if (pmin > pmax) {
     f.warning(kFile, v.line,
               "variable " + sym + ": min " + number(pmin) + " is above max " + number(pmax) +
                   "; the bounds are in the wrong order, swap them");
   }
-  if (n < 0) return;  // scanned: no bound test
+  if (e.scanned()) {  // no bound test
+    const std::int32_t n = e.scan_intervals();
+    f.note(kFile, v.line,
+           trimmed(v.symbol) + " will be scanned in " + std::to_string(n + 1) + " steps from " +
+               number(pmin) + " to " + number(pmax) +
+               "; a negative whole number as the start value asks for a scan: write it with a "
+               "decimal point (" +
+               number(e.start) + ".0) to start the fit from it");
+    return;
+  }
   if (pmin <= pmax && (p < pmin || p > pmax)) {
     f.warning(kFile, v.line,
               "variable " + sym + ": start value " + number(p) + " lies outside " + number(pmin) +
@@ -271,12 +275,16 @@ void check_free_variable(const SymbolEntry& v, const std::string& line, Findings
   if (pmin < pminb) {
     f.error(kFile, v.line,
             "variable " + sym + ": min " + number(pmin) + " is below the hard min " +
-                number(pminb) + "; the run stops on it, raise min or lower the hard min");
+                number(pminb) +
+                "; the run stops on it with \"Error p_min < p_minb\"; raise min or lower the hard "
+                "min");
   }
   if (pmax > pmaxb) {
     f.error(kFile, v.line,
             "variable " + sym + ": max " + number(pmax) + " is above the hard max " +
-                number(pmaxb) + "; the run stops on it, lower max or raise the hard max");
+                number(pmaxb) +
+                "; the run stops on it with \"Error p_max > p_maxb\"; lower max or raise the hard "
+                "max");
   }
 }
 
@@ -285,16 +293,23 @@ void check_free_variable(const SymbolEntry& v, const std::string& line, Findings
 void check_entries(const Description& d, const References& refs, Findings& f) {
   if (d.too_many_spectra_line != 0) {
     f.error(kFile, d.too_many_spectra_line,
-            "more than 100 spectrum entries; a run fits at most 100 spectra at once");
+            "more than 100 spectrum entries; the run stops with \"Error: more than 100 spectra "
+            "to be fitted simultaneously!\"; a run fits at most 100 spectra at once");
+  }
+  if (d.spectra.empty()) {
+    f.warning(kFile, 1,
+              "the fit description holds no spectrum entry: a run fits nothing and replaces "
+              "inp_lo with a log of no spectrum; write a line \"spectrum 2  0.3  0.0  XMCD  "
+              "file.dat\" (is this the fit description?)");
   }
   const auto line_of = [&](int no) -> const std::string& { return d.lines[std::size_t(no - 1)]; };
   bool after_spectrum = false;
   for (std::size_t k = 0; k < d.lines.size(); ++k) {
-    const std::string line80 = rec::fixed(d.lines[k], 80);
-    const LineKind kind = line_kind(line80);
-    if (kind == LineKind::other) check_note(d.lines[k], int(k + 1), f);
-    if (kind == LineKind::spectrum) after_spectrum = true;
-    if (kind == LineKind::model && !after_spectrum) {
+    const std::string line80 = rec::fixed(d.lines[k], entry::kLine);
+    const entry::Kind kind = entry::kind(line80);
+    if (kind == entry::Kind::other) check_note(d.lines[k], int(k + 1), f);
+    if (kind == entry::Kind::spectrum) after_spectrum = true;
+    if (kind == entry::Kind::model && !after_spectrum) {
       f.warning(kFile, int(k + 1),
                 "this model entry follows no spectrum entry and is not read; move it under "
                 "its spectrum entry");

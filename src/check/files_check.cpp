@@ -7,10 +7,13 @@
 #include <string>
 
 #include "base/files.hpp"
+#include "base/shell.hpp"
 #include "check/files_check.hpp"
 #include "check/reserved.hpp"
 #include "model/symbol_ref.hpp"
+#include "spectra/archive.hpp"
 #include "spectra/file_read.hpp"
+#include "spectra/init_spectr.hpp"
 
 namespace voxa::check {
 
@@ -24,49 +27,136 @@ std::string number(double v) {
   return buf;
 }
 
+// Lines of the measured file after point `count` that hold more than
+// blanks: what a run does not read when its points end early.
+int lines_not_read(rec::LineFile& file, std::int32_t count, int& stop_line) {
+  file.rewind();
+  std::string_view raw;
+  int no = 0, last_text = 0;
+  while (file.next(raw) == rec::Status::ok) {
+    ++no;
+    if (no > count && raw.find_first_not_of(" \t\r") != std::string_view::npos) last_text = no;
+  }
+  stop_line = int(count) + 1;
+  return last_text > int(count) ? no - int(count) : 0;
+}
+
+// The model mesh around the measured one, as the model input carries it.
+void check_model_mesh(const SpectrumEntry& s, const MeshScan& m, Findings& f) {
+  const std::string name(rec::trim_right(s.fields.file));
+  const double de = (m.e2 - m.e1) / (m.count - 1);
+  const ModelMesh mesh = model_mesh(s.fields.width, de, m.count);
+  if (!mesh.countable) {
+    f.error(kFile, s.line,
+            "the broadening width " + number(s.fields.width) + " over the energy step " +
+                number(de) +
+                " makes a model mesh too large to count; the run ends with \"voxa: run-time "
+                "error: init_spectr: broadening width too large for the energy step ...\"; give "
+                "a smaller width");
+    return;
+  }
+  if (mesh.points > kMaxModelPoints) {
+    const std::string points = std::to_string(mesh.points);
+    f.error(kFile, s.line,
+            "the model mesh would have " + points + " points (broadening width " +
+                number(s.fields.width) + " over the energy step " + number(de) + "), more than " +
+                std::to_string(kMaxModelPoints) + "; the run stops with \"Error model mesh of " +
+                points + " points, more than 999999, for " + name + "\"; give a smaller width");
+    return;
+  }
+  // "spect_emin" and "spect_emax" stand in nine columns with three decimals
+  const double emin = m.e1 - mesh.margin * de, emax = m.e2 + mesh.margin * de;
+  for (const double e : {emin, emax}) {
+    if (!(e > -9999.9995 && e < 99999.9995)) {
+      f.error(kFile, s.line,
+              "the model mesh reaches the energy " + number(e) +
+                  ", which the model input cannot carry (from -9999.999 to 99999.999); the "
+                  "model program is given asterisks and the run stops, as a rule with \"Error "
+                  "opening model result spectrum\"; shift the energies of " +
+                  quoted(name) + " or use a smaller width");
+      return;
+    }
+  }
+}
+
 void check_measured(const SpectrumEntry& s, Findings& f) {
-  const std::string name(rec::trim_right(s.fname));
+  const std::string name(rec::trim_right(s.fields.file));
   std::optional<rec::LineFile> file = rec::LineFile::open(name);
   if (!file) {
     f.error(kFile, s.line,
-            "measured file " + quoted(name) + " is missing or cannot be read; check the name");
+            "measured file " + quoted(name) +
+                " is missing or cannot be read; the run stops with \"Error missing file " + name +
+                "\"; check the name");
     return;
   }
   const MeshScan m = scan_mesh(*file, 1);
   if (m.empty) {
-    f.error(name, 1, "the measured file is empty; it needs one line per point: energy, intensity");
+    f.error(name, 1,
+            "the measured file is empty; the run ends with \"voxa: run-time error: " + name +
+                ": end of file\"; it needs one line per point: energy, intensity");
     return;
   }
   if (!m.first_ok) {
-    f.error(name, 1, "the first line holds no energy; remove any header line");
+    f.error(name, 1,
+            "the first line holds no energy; the run stops with \"ck_line1 \" and the line, then "
+            "\"STOP read ERROR\"; remove any header line");
     return;
   }
   if (m.count <= 1) {
-    f.error(name, 1, "the measured file holds only one point; a spectrum needs two or more");
+    f.error(name, 1,
+            "the measured file holds only one point; the run stops with \"Error init_spectr\"; a "
+            "spectrum needs two or more");
     return;
   }
   if (!m.equidistant()) {
     f.error(name, 1,
             "the energies do not rise in equal steps (smallest step " + number(m.smallest) +
-                ", largest " + number(m.largest) + "); the steps may differ by 1 per cent at most");
+                ", largest " + number(m.largest) +
+                "); the run stops with \"Error, non-equidistant mesh\"; the steps may differ by 1 "
+                "per cent at most");
     return;
   }
-  if (s.ncol < 1) return;  // reported on the spectrum entry
+  int stop_line = 0;
+  if (const int lost = lines_not_read(*file, m.count, stop_line); lost > 0) {
+    f.warning(name, stop_line,
+              "the points end at this line, which holds no energy: the run reads " +
+                  std::to_string(m.count) + " points and not the " + std::to_string(lost) +
+                  " lines from here on; remove the line if the points go on after it");
+  }
+  check_model_mesh(s, m, f);
+  if (s.fields.ncol < 1) return;  // reported on the spectrum entry
   file->rewind();
   Vec<double> y(m.count);
-  if (const std::int32_t k = read_intensities(*file, m.count, s.ncol, y); k != 0) {
+  if (const std::int32_t k = read_intensities(*file, m.count, s.fields.ncol, y); k != 0) {
     f.error(name, k,
-            "this point has no number in column " + std::to_string(s.ncol) +
+            "this point has no number in column " + std::to_string(s.fields.ncol) +
                 " (the intensity column of the spectrum entry, line " + std::to_string(s.line) +
-                "); fix the line or the column");
+                "); the run stops with \"Error: reading\"; fix the line or the column");
     return;
+  }
+  for (std::int32_t k = 1; k <= m.count; ++k) {
+    if (!std::isfinite(y(k))) {
+      f.error(name, k,
+              "the intensity in column " + std::to_string(s.fields.ncol) + " is not finite (" +
+                  number(y(k)) +
+                  "); the run stops with \"Error RMS not finite for this exp spectrum\"; "
+                  "give a number");
+      return;
+    }
   }
   double sum = 0;
   for (std::int32_t k = 1; k <= m.count; ++k) sum += y(k) * y(k);
-  if (!(sum > 0.0)) {
+  if (!std::isfinite(sum)) {
     f.error(name, 1,
-            "the intensities of column " + std::to_string(s.ncol) +
-                " are all zero; check the intensity column of the spectrum entry");
+            "the sum of the squared intensities of column " + std::to_string(s.fields.ncol) +
+                " is not finite; the run stops with \"Error RMS not finite for this exp "
+                "spectrum\"; scale the intensities down");
+  } else if (!(sum > 0.0)) {
+    f.error(
+        name, 1,
+        "the intensities of column " + std::to_string(s.fields.ncol) +
+            " are all zero; the run stops with \"Error RMS=0 for this exp spectrum\"; check the "
+            "intensity column of the spectrum entry");
   }
 }
 
@@ -87,8 +177,9 @@ void check_template_line(const std::string& name, int no, const std::string& lin
     if (declared.count(symbol) == 0) {
       f.error(name, no,
               "symbol " + quoted("$" + symbol) +
-                  " names no variable or constant; the first evaluation stops on it; declare "
-                  "it in input_voxa or mend the name (four characters after $, blank-padded)");
+                  " names no variable or constant; the first evaluation stops on it with \"Error "
+                  "varsymbol not found: \"; declare it in input_voxa or mend the name (four "
+                  "characters after $, blank-padded)");
     }
     last = i;
   }
@@ -106,6 +197,19 @@ void check_template_line(const std::string& name, int no, const std::string& lin
   }
 }
 
+// Whether every command line that a run builds around the template's name
+// fits the 120 characters of its buffer, the name quoted for the shell.
+bool commands_fit(std::int32_t ispec, std::int32_t itmpl, const std::string& tmpl) {
+  const auto fits = [](std::string_view verb, std::string_view word, std::string_view tail) {
+    return verb.size() + shell_word(word).size() + tail.size() <= 120;
+  };
+  const std::string t = archive_name("t_", ispec, itmpl, tmpl);
+  return fits("cat ", tmpl, "") &&
+         fits("cp log_kelvor ", archive_name("u_", ispec, itmpl, tmpl), "") &&
+         fits("cp spect* ", archive_name("s_", ispec, itmpl, tmpl), "") &&
+         fits("mv spect* ", t, "") && fits("cp ", rec::trim_right(t), " mspect");
+}
+
 }  // namespace
 
 void check_measured_files(const Description& d, Findings& f) {
@@ -118,14 +222,28 @@ References check_templates(const Description& d, Findings& f) {
   for (const SymbolEntry& c : d.constants) declared.insert(c.symbol);
   References refs;
   std::set<std::string> reported;  // a template named twice is reported once
-  for (const SpectrumEntry& s : d.spectra) {
-    for (const ModelEntry& m : s.models) {
+  for (std::size_t is = 0; is < d.spectra.size(); ++is) {
+    const SpectrumEntry& s = d.spectra[is];
+    for (std::size_t it = 0; it < s.models.size(); ++it) {
+      const ModelEntry& m = s.models[it];
       if (!m.read_ok) continue;
       const std::string name(rec::trim_right(m.tmpl));
+      if (!commands_fit(std::int32_t(is + 1), std::int32_t(it + 1), m.tmpl)) {
+        f.error(kFile, m.line,
+                "template name " + quoted(name) +
+                    " quoted for the shell does not fit the model's command lines of 120 "
+                    "characters; the run stops with \"voxa: run-time error: " +
+                    name +
+                    ": name too long for a command line of 120 characters\"; use a shorter "
+                    "name of letters, digits and _ . - only");
+      }
       std::optional<rec::LineFile> file = rec::LineFile::open(name);
       if (!file) {
         f.error(kFile, m.line,
-                "template " + quoted(name) + " is missing or cannot be read; check the name");
+                "template " + quoted(name) +
+                    " is missing or cannot be read; the run stops with \"Error missing model "
+                    "file " +
+                    name + "\"; check the name");
         continue;
       }
       Findings local;
@@ -160,13 +278,20 @@ void check_reserved_names(const Description& d, Findings& f) {
       f.error(kFile, n.line,
               "reserved file name " + quoted(n.name) +
                   ": a run deletes or overwrites a file of this name (prefixes s_ t_ u_ spect, "
-                  "and its working files); rename the file");
+                  "and its working files) and stops with \"Error reserved file name " +
+                  n.name + "\"; rename the file");
     }
   }
-  for (const std::string& name : files_a_run_deletes(d)) {
-    f.warning(name, 1,
-              "a run deletes this file (it clears s_*, t_*, u_* and spect*); rename it or move "
-              "it away if you need it");
+  // Files the description names are reported above, as the run reports
+  // them first.
+  std::set<std::string, std::less<>> named;
+  for (const NamedFile& n : named_files(d)) named.emplace(in_working_directory(n.name));
+  for (const std::string& name : user_files_a_run_deletes()) {
+    if (named.count(name) != 0) continue;
+    f.error(name, 1,
+            "a run would delete this file (it clears s_*, t_*, u_* and spect*) and stops on it "
+            "with \"Error file would be deleted: " +
+                name + "\"; rename it or move it away");
   }
 }
 

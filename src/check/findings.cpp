@@ -2,6 +2,7 @@
 #include "check/findings.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace voxa::check {
 
@@ -10,24 +11,54 @@ int Findings::errors() const {
                            [](const Finding& f) { return f.kind == Finding::Kind::error; }));
 }
 
-int Findings::warnings() const { return int(all_.size()) - errors(); }
+int Findings::warnings() const {
+  return int(std::count_if(all_.begin(), all_.end(),
+                           [](const Finding& f) { return f.kind == Finding::Kind::warning; }));
+}
 
 void Findings::sort() {
-  std::vector<std::string> order{"input_voxa"};
-  for (const Finding& x : all_) {
-    if (std::find(order.begin(), order.end(), x.file) == order.end()) order.push_back(x.file);
-  }
-  const auto rank = [&](const Finding& x) {
-    return std::find(order.begin(), order.end(), x.file) - order.begin();
-  };
+  // rank of a file: the fit description first, the others as first met
+  std::unordered_map<std::string, std::size_t> rank{{"input_voxa", 0}};
+  for (const Finding& x : all_) rank.emplace(x.file, rank.size());
   std::stable_sort(all_.begin(), all_.end(), [&](const Finding& a, const Finding& b) {
-    return rank(a) != rank(b) ? rank(a) < rank(b) : a.line < b.line;
+    const std::size_t ra = rank.at(a.file), rb = rank.at(b.file);
+    return ra != rb ? ra < rb : a.line < b.line;
   });
 }
 
+namespace {
+
+std::string escaped(const std::string& text) {
+  std::string s;
+  s.reserve(text.size());
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      s += "\\x";
+      s += kHex[u >> 4];
+      s += kHex[u & 15];
+    } else {
+      s += c;
+    }
+  }
+  return s;
+}
+
+const char* kind_word(Finding::Kind k) {
+  switch (k) {
+    case Finding::Kind::error: return "error: ";
+    case Finding::Kind::warning: return "warning: ";
+    case Finding::Kind::note: return "note: ";
+  }
+  return "";
+}
+
+}  // namespace
+
 std::string to_line(const Finding& f) {
-  return f.file + ":" + std::to_string(f.line) + ": " +
-         (f.kind == Finding::Kind::error ? "error: " : "warning: ") + f.text;
+  return escaped(f.file) + ":" + std::to_string(f.line) + ": " + kind_word(f.kind) +
+         escaped(f.text);
 }
 
 void print(const Findings& f, std::FILE* out) {

@@ -4,10 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <set>
-
-#include "base/listread.hpp"
-#include "spectra/archive.hpp"
 
 namespace voxa::check {
 
@@ -34,7 +30,8 @@ bool fitted_copy(std::string_view name) {
   return n >= 101 && n <= 200;
 }
 
-// The name as a file of the working directory: "./" in front changes nothing.
+}  // namespace
+
 std::string_view in_working_directory(std::string_view name) {
   while (name.starts_with("./")) {
     name.remove_prefix(2);
@@ -42,8 +39,6 @@ std::string_view in_working_directory(std::string_view name) {
   }
   return name;
 }
-
-}  // namespace
 
 bool reserved_name(std::string_view name) {
   name = in_working_directory(name);
@@ -58,31 +53,25 @@ const NamedFile* first_reserved(const std::vector<NamedFile>& files) {
   return nullptr;
 }
 
-std::vector<std::string> files_a_run_deletes(const Description& d) {
-  // The archives a run of this description writes: the model result, its
-  // log and the copy under each spectrum and template number.
-  std::set<std::string> archives;
-  for (std::size_t s = 0; s < d.spectra.size(); ++s) {
-    const auto& models = d.spectra[s].models;
-    for (std::size_t t = 0; t < models.size(); ++t) {
-      for (std::string_view prefix : {"t_", "s_", "u_"}) {
-        archives.insert(std::string(rec::trim_right(
-            archive_name(prefix, std::int32_t(s + 1), std::int32_t(t + 1), models[t].tmpl))));
-      }
-    }
-  }
-  // files the description names are reported as reserved names
-  const std::vector<NamedFile> files = named_files(d);
-  const auto named = [&](const std::string& name) {
-    return std::any_of(files.begin(), files.end(),
-                       [&](const NamedFile& f) { return in_working_directory(f.name) == name; });
-  };
+bool archive_form(std::string_view name) {
+  if (!(name.starts_with("s_") || name.starts_with("t_") || name.starts_with("u_"))) return false;
+  std::size_t digits = 0;
+  while (2 + digits < name.size() && name[2 + digits] >= '0' && name[2 + digits] <= '9') ++digits;
+  return digits >= 4;
+}
+
+std::vector<std::string> user_files_a_run_deletes() {
   std::vector<std::string> found;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
     const std::string name = entry.path().filename().string();
-    if (deleted_by_prefix(name) && archives.count(name) == 0 && !named(name)) found.push_back(name);
+    if (!deleted_by_prefix(name) || archive_form(name)) continue;
+    // "rm" without -r leaves a directory alone, but removes a link to one
+    std::error_code lec;
+    if (entry.symlink_status(lec).type() == std::filesystem::file_type::directory) continue;
+    found.push_back(name);
   }
+  // byte order: std::string compares its characters as unsigned bytes
   std::sort(found.begin(), found.end());
   return found;
 }

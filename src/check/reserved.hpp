@@ -9,6 +9,9 @@
 
 namespace voxa::check {
 
+// The name as a file of the working directory: "./" in front changes nothing.
+std::string_view in_working_directory(std::string_view name);
+
 // Whether a run deletes or overwrites a file of this name in the working
 // directory: the prefixes of the archives ("s_", "t_", "u_") and of the
 // model results ("spect"), and the run's working files.
@@ -18,9 +21,15 @@ bool reserved_name(std::string_view name);
 // name, or nullptr.
 const NamedFile* first_reserved(const std::vector<NamedFile>& files);
 
-// The files of the working directory that a run would delete although they
-// are not archives that a run of this description leaves behind, in name
-// order.
-std::vector<std::string> files_a_run_deletes(const Description& d);
+// Whether a name has the form of an archived model result: "s_", "t_" or
+// "u_" followed by at least four digits (the spectrum and template numbers).
+bool archive_form(std::string_view name);
+
+// The files of the working directory that the run's deleting commands
+// ("rm s_*", "rm t_*", "rm u_*" and "rm spect*") would remove and that no
+// run wrote: every entry that is not a directory, whose name begins with one
+// of those prefixes and that is not of archive form; in byte order. A run
+// stops on the first of them before it deletes anything.
+std::vector<std::string> user_files_a_run_deletes();
 
 }  // namespace voxa::check

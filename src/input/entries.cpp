@@ -2,14 +2,12 @@
 // bounds and scan requests into the fit parameter tables.
 #include "input/entries.hpp"
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "base/files.hpp"
 #include "base/stop.hpp"
-#include "input/entry_line.hpp"
+#include "tables/fit_entries.hpp"
 #include "tables/voxa_data.hpp"
 
 namespace voxa::entries {
@@ -17,41 +15,33 @@ namespace voxa::entries {
 namespace {
 
 void read_variable(const std::string& line, std::int32_t i, std::int32_t r) {
-  rec::ListReader rd(fields_from(line, 9));
-  if (!take(rd, vd.varsymbol(i))) rec::out("(2a)"_fmt, "Error Reading ", line);
+  if (!entry::read_variable_symbol(line, vd.varsymbol(i))) {
+    rec::out("(2a)"_fmt, "Error Reading ", line);
+  }
   vd.ivc(r) = i;
   vd.gensymb(r) = " " + vd.varsymbol(i);
 }
 
 void read_constant(const std::string& line, std::int32_t c, std::int32_t r) {
-  rec::ListReader rd(fields_from(line, 9));
-  double value = vd.constval(c, 1);
-  if (!(take(rd, vd.constsymb(c)) && take(rd, value))) {
-    rec::out("(2a)"_fmt, "Error Reading ", line);
-  }
-  vd.constval(c, 1) = value;
-  // The values proper stand from column 15 on, so that a symbol of up to
-  // four characters and the blanks after it are never taken for a value.
-  rec::ListReader values(fields_from(line, 15));
-  for (int k = 1; k <= 5; ++k) {
-    if (!take(values, vd.constval(c, k))) break;
+  entry::Constant e;
+  e.symbol = vd.constsymb(c);
+  for (int k = 1; k <= 5; ++k) e.values[std::size_t(k - 1)] = vd.constval(c, k);
+  entry::read_constant(line, e);
+  if (!e.read) rec::out("(2a)"_fmt, "Error Reading ", line);
+  vd.constsymb(c) = e.symbol;
+  for (int k = 1; k <= 5; ++k) vd.constval(c, k) = e.values[std::size_t(k - 1)];
+  // A value begun before column 15 is read from its middle ("-0.60" with
+  // the sign in column 14 as 0.60, "0.325" from column 13 as 325): the
+  // entry as a whole says otherwise, and a fit with the wrong constant
+  // would look like a good one.
+  if (e.value_misplaced()) {
+    rec::out("(3a)"_fmt, "Error constant ", vd.constsymb(c),
+             " value must begin in column 15 or later");
+    stop("Error-file");
   }
   vd.gensymb(r) = "_" + vd.constsymb(c);
   for (int k = 1; k <= 5; ++k) vd.genval(r, k) = vd.constval(c, k);
   vd.ivc(r) = -c;
-}
-
-// Whole number nearest to -start (halves away from zero) as the number of
-// scan intervals. A count that does not fit the integer tables is held at
-// their largest value. A count that rounds to 0 scans the one point: the
-// variable is not stepped and keeps its start value (the step shown is the
-// range over 0).
-std::int32_t scan_intervals(double start) {
-  constexpr double top = double(std::numeric_limits<std::int32_t>::max() - 1);
-  const double n = std::round(-start);
-  if (!(n >= 1.0)) return 0;
-  if (n > top) return std::int32_t(top);
-  return std::int32_t(n);
 }
 
 [[noreturn]] void bad_variable_entry(const std::string& line, rec::Status st) {
@@ -66,23 +56,19 @@ std::int32_t scan_intervals(double start) {
 bool read_free_variable(const std::string& line, std::int32_t i, std::int32_t q) {
   vd.iuse(q) = 0;
 
-  std::string word(8, ' ');
-  const rec::Status st = rec::read_list(fields_from(line, 9), word, vd.p(q, 1), vd.pmin(q),
-                                        vd.pminb(q), vd.pmax(q), vd.pmaxb(q));
+  entry::Variable v;
+  const rec::Status st = entry::read_variable(line, v);
   if (st != rec::Status::ok) bad_variable_entry(line, st);
+  vd.p(q, 1) = v.start;
+  vd.pmin(q) = v.min;
+  vd.pminb(q) = v.min_hard;
+  vd.pmax(q) = v.max;
+  vd.pmaxb(q) = v.max_hard;
   rec::out("(2a,5f10.3,i4)"_fmt, "variable ", vd.varsymbol(i), vd.p(q, 1), vd.pmin(q), vd.pminb(q),
            vd.pmax(q), vd.pmaxb(q), q);
 
-  // A scan is asked for by a negative whole number as the start value: the
-  // start-value word must read as an integer.
-  std::string start_word(8, ' ');
-  const rec::Status st2 = rec::read_list(fields_from(line, 9), word, start_word);
-  if (st2 != rec::Status::ok) bad_variable_entry(line, st2);
-  std::int32_t n = 1;
-  if (rec::read_i8(start_word, n) != rec::Status::ok) n = 1;
-
-  if (n < 0) {
-    vd.iuse(q) = scan_intervals(vd.p(q, 1));
+  if (v.scanned()) {
+    vd.iuse(q) = v.scan_intervals();
     rec::out("(a,i3,a,f7.3,a,f9.3,a,f9.3,a)"_fmt, "this variable will be scanned in",
              vd.iuse(q) + 1, "  steps of", (vd.pmax(q) - vd.pmin(q)) / vd.iuse(q), " from",
              vd.pmin(q), "  to", vd.pmax(q));
@@ -110,13 +96,13 @@ void first_reading(rec::LineFile& in) {
   std::int32_t i = 0, c = 0, r = 0;
   while (i + c < vd.ndimv) {
     const std::string line = in.read_a(80);
-    switch (line_kind(line)) {
-      case LineKind::variable:
+    switch (entry::kind(line)) {
+      case entry::Kind::variable:
         ++i;
         ++r;
         read_variable(line, i, r);
         break;
-      case LineKind::constant:
+      case entry::Kind::constant:
         ++c;
         ++r;
         read_constant(line, c, r);
@@ -206,12 +192,12 @@ bool second_reading(rec::LineFile& in) {
   vd.scan = 0;
   while (i < vd.ndim0) {
     const std::string line = in.read_a(80);
-    switch (line_kind(line)) {
-      case LineKind::constant:
+    switch (entry::kind(line)) {
+      case entry::Kind::constant:
         rec::out("(a)"_fmt, std::string_view(line).substr(0, 63));
         ++echoed;
         break;
-      case LineKind::variable: {
+      case entry::Kind::variable: {
         ++i;
         const std::int32_t q = vd.iuse(i);
         if (q != 0 && read_free_variable(line, i, q)) bound_error = true;
@@ -222,7 +208,7 @@ bool second_reading(rec::LineFile& in) {
   }
   while (echoed < vd.ndimc) {
     const std::string line = in.read_a(80);
-    if (line_kind(line) != LineKind::constant) continue;
+    if (entry::kind(line) != entry::Kind::constant) continue;
     rec::out("(a)"_fmt, std::string_view(line).substr(0, 70));
     ++echoed;
   }

@@ -11,8 +11,8 @@
 #include "base/stop.hpp"
 #include "input/check_var.hpp"
 #include "input/entries.hpp"
-#include "input/entry_line.hpp"
 #include "spectra/init_spectr.hpp"
+#include "tables/fit_entries.hpp"
 #include "tables/voxa_data.hpp"
 
 namespace voxa {
@@ -24,21 +24,11 @@ constexpr std::int32_t kMaxSpectra = 100;
 // Model entries of each spectrum entry, as counted in the first pass.
 using ModelCounts = std::array<std::int32_t, kMaxSpectra>;
 
-// The fields of the spectrum entry last read. A field that cannot be read
-// keeps the value of the entry before; the first entry starts from these.
-struct SpectrumFields {
-  std::int32_t ncol = 2;
-  double r1 = 0;  // broadening width
-  double r2 = 0;  // gap energy of the integrated background
-  std::string stype = std::string(8, ' ');
-  std::string fname = std::string(80, ' ');
-};
-
 void count_entries(rec::LineFile& in, ModelCounts& nmods) {
   std::string_view line;
   while (in.next(line) == rec::Status::ok) {
-    switch (line_kind(line)) {
-      case LineKind::spectrum:
+    switch (entry::kind(line)) {
+      case entry::Kind::spectrum:
         ++sd.nspec;
         if (sd.nspec > kMaxSpectra) {
           rec::out("(a)"_fmt, "Error: more than 100 spectra to be fitted simultaneously!");
@@ -46,13 +36,13 @@ void count_entries(rec::LineFile& in, ModelCounts& nmods) {
         }
         nmods[std::size_t(sd.nspec - 1)] = 0;
         break;
-      case LineKind::model:
+      case entry::Kind::model:
         // Model entries before the first spectrum entry belong to none.
         if (sd.nspec > 0) ++nmods[std::size_t(sd.nspec - 1)];
         break;
-      case LineKind::variable: ++vd.ndim0; break;
-      case LineKind::constant: ++vd.ndimc; break;
-      case LineKind::other: break;
+      case entry::Kind::variable: ++vd.ndim0; break;
+      case entry::Kind::constant: ++vd.ndimc; break;
+      case entry::Kind::other: break;
     }
   }
 }
@@ -77,21 +67,19 @@ void size_tables() {
 }
 
 void spectrum_pass(rec::LineFile& in, const ModelCounts& nmods) {
-  SpectrumFields f;
+  // A field that cannot be read keeps the value of the entry before; the
+  // first entry starts from the defaults.
+  entry::Spectrum f;
   for (std::int32_t m = 1; m <= sd.nspec;) {
-    const std::string line = in.read_a(80);
-    if (line_kind(line) != LineKind::spectrum) continue;
+    const std::string line = in.read_a(entry::kLine);
+    if (entry::kind(line) != entry::Kind::spectrum) continue;
     rec::out("(a)"_fmt, line);
-    rec::ListReader r(fields_from(line, 9));
-    if (!(take(r, f.ncol) && take(r, f.r1) && take(r, f.r2) && take(r, f.stype) &&
-          take(r, f.fname))) {
-      rec::out("(2a)"_fmt, "Error reading ", line);
-    }
+    if (!entry::read_spectrum(line, f)) rec::out("(2a)"_fmt, "Error reading ", line);
     Vec<double> fitpar(4);
-    fitpar(1) = f.r1;
-    fitpar(3) = f.r1;
-    fitpar(4) = f.r2;
-    init_spectr(sd.spect(m), 1, f.ncol, nmods[std::size_t(m - 1)], fitpar, f.fname, f.stype, in);
+    fitpar(1) = f.width;
+    fitpar(3) = f.width;
+    fitpar(4) = f.gap;
+    init_spectr(sd.spect(m), 1, f.ncol, nmods[std::size_t(m - 1)], fitpar, f.file, f.type, in);
     rec::out("(a)"_fmt);
     ++m;
   }

@@ -14,16 +14,17 @@
 #include "base/listread.hpp"
 #include "base/shell.hpp"
 #include "base/stop.hpp"
+#include "tables/fit_entries.hpp"
 
 namespace voxa {
 
 namespace {
 
 constexpr std::int32_t kMaxPanels = 8;
-constexpr std::size_t kLine = 80;     // lines are copied as 80-character fields
-constexpr std::size_t kTrailer = 22;  // trailer lines are cut to this
+constexpr std::size_t kLine = entry::kLine;  // lines are copied as 80-character fields
+constexpr std::size_t kTrailer = 22;         // trailer lines are cut to this
 
-bool is_spectrum_entry(std::string_view line) { return line.substr(0, 8) == "spectrum"; }
+bool is_spectrum_entry(std::string_view line) { return entry::kind(line) == entry::Kind::spectrum; }
 
 // What the label of a panel shows: the fields of the spectrum entry.
 struct Label {
@@ -33,9 +34,13 @@ struct Label {
 };
 
 Label read_label(const std::string& line) {
+  entry::Spectrum fields;
+  fields.ncol = 0;
+  (void)entry::read_spectrum(line, fields);
   Label l;
-  double unused1 = 0, unused2 = 0;
-  (void)rec::read_list(std::string_view(line).substr(8), l.ncol, unused1, unused2, l.type, l.file);
+  l.ncol = fields.ncol;
+  l.type = rec::fixed(fields.type, l.type.size());
+  l.file = rec::fixed(fields.file, l.file.size());
   return l;
 }
 

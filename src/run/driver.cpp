@@ -110,6 +110,21 @@ void show(const std::string& text) {
     }
   }
 
+  // The clearing commands and the model runs delete by prefix: a file of
+  // the user's under one of the prefixes that no run wrote (not of archive
+  // form) would be lost without a word, so nothing is deleted then.
+  if (const std::vector<std::string> lost = check::user_files_a_run_deletes(); !lost.empty()) {
+    rec::out("(2a)"_fmt, "Error file would be deleted: ", lost.front());
+    stop("Error-file");
+  }
+
+  // A report beside the results must be theirs: one that an earlier run
+  // with --report left goes now, as the archives go below.
+  if (!options.report) {
+    ::unlink("voxa_report.txt");
+    ::unlink("voxa_report.json");
+  }
+
   // Concurrent model runs work in a hidden folder of their own; one left by
   // a killed run goes first.
   start_model_pool(options.jobs, options.model_timeout);

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     }
   } catch (const voxa::RunEnd& end) {
     std::fflush(nullptr);  // cannot end the run a second time
-    voxa::status::summary();
+    voxa::status::summary(end.status, end.text);
     return end.status;
   }
 }

@@ -4,13 +4,17 @@
 // then the comparison fit.
 #include "spectra/eval_spectr.hpp"
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "base/files.hpp"
+#include "base/interrupt.hpp"
 #include "base/shell.hpp"
 #include "base/status_line.hpp"
 #include "base/stop.hpp"
@@ -123,12 +127,43 @@ void report(const Spectr& self, std::int32_t i, double rms, bool ran, std::int32
   }
 }
 
+// The model result of one template, from the "rm spect*" before the model
+// run to its move into the t_ archive. A result left in place by an
+// interrupt would be taken for a file of the user's by the next run, which
+// then refuses to start: an interrupted run removes it on its way out.
+class ResultInPlace {
+ public:
+  ResultInPlace() : unwinding_(std::uncaught_exceptions()) {}
+  ResultInPlace(const ResultInPlace&) = delete;
+  ResultInPlace& operator=(const ResultInPlace&) = delete;
+  ~ResultInPlace() {
+    if (std::uncaught_exceptions() <= unwinding_ || interrupt_signal() == 0) return;
+    DIR* d = ::opendir(".");
+    if (!d) return;
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d)) {
+      const std::string_view name = e->d_name;
+      struct stat st {};
+      // as "rm spect*" would: never a directory
+      if (name.starts_with("spect") && ::lstat(e->d_name, &st) == 0 && !S_ISDIR(st.st_mode)) {
+        names.emplace_back(name);
+      }
+    }
+    ::closedir(d);
+    for (const std::string& name : names) ::unlink(name.c_str());
+  }
+
+ private:
+  int unwinding_;
+};
+
 }  // namespace
 
 void eval_spectr(Spectr& self, double& misfit, std::span<const double> x, std::int32_t iprint,
                  std::int32_t ispec) {
   for (std::int32_t i = 1; i <= self.nmod; ++i) {
     wrinput(self.tmpl(i), self.emin, self.emax, self.ntot, x);
+    const ResultInPlace result;
     shell("rm spect* > /dev/null 2>&1");
     // A model run that leaves no result must not be mistaken for a success
     // by reading the result of an earlier evaluation (or an earlier run).

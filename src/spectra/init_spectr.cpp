@@ -13,27 +13,22 @@
 #include "base/files.hpp"
 #include "base/stop.hpp"
 #include "spectra/file_read.hpp"
+#include "tables/fit_entries.hpp"
 
 namespace voxa {
 
 namespace {
 
-constexpr std::int32_t kMaxModelPoints = 999'999;
-
-// Points added on each side of the measured mesh so that the broadening
-// (a Gaussian of standard deviation `width`) is computed on enough model
-// points: five widths, plus one point.
+// Points added on each side of the measured mesh, or the end of the run
+// when the model mesh cannot be counted.
 std::int32_t margin(double width, double de, std::int32_t nt) {
-  if (!(width > 0.0)) return 0;
-  const double m = 5.0 * width / de + 1.0;
-  // The model mesh of nt + 2*nmarg points must stay countable.
-  const double room = (double(std::numeric_limits<std::int32_t>::max()) - double(nt)) / 2.0;
-  if (!(m < room)) {
+  const ModelMesh m = model_mesh(width, de, nt);
+  if (!m.countable) {
     runtime_error("init_spectr",
                   "broadening width too large for the energy step: the model mesh does not fit "
                   "in memory");
   }
-  return std::int32_t(m);
+  return m.margin;
 }
 
 // Reads the spectrum's nmod model entries from the fit description. Lines of
@@ -41,15 +36,14 @@ std::int32_t margin(double width, double de, std::int32_t nt) {
 // are passed over.
 void read_model_lines(Spectr& self, rec::LineFile& in) {
   for (std::int32_t i = 1; i <= self.nmod;) {
-    const std::string line = in.read_a(70);
-    if (!line.starts_with("model")) continue;
+    const std::string line = in.read_a(entry::kModelLine);
+    if (entry::kind(line) != entry::Kind::model) continue;
     rec::out("(a)"_fmt, line);
-    double weight = 0;
-    std::string name(80, ' ');
-    const rec::Status st = rec::read_list(std::string_view(line).substr(5), weight, name);
-    self.tmpl(i) = name;
+    entry::Model m;
+    const rec::Status st = entry::read_model(line, m);
+    self.tmpl(i) = m.tmpl;
     self.inorm(i) = 1;
-    for (int row = 1; row <= 3; ++row) self.wgt(row, i) = weight;
+    for (int row = 1; row <= 3; ++row) self.wgt(row, i) = m.weight;
     if (st != rec::Status::ok) {
       rec::out("(2a)"_fmt, "Error reading: ", line);
       stop("Error");
@@ -59,6 +53,22 @@ void read_model_lines(Spectr& self, rec::LineFile& in) {
 }
 
 }  // namespace
+
+ModelMesh model_mesh(double width, double de, std::int32_t nt) {
+  ModelMesh mesh;
+  mesh.points = nt;
+  if (!(width > 0.0)) return mesh;
+  const double m = 5.0 * width / de + 1.0;
+  // The model mesh of nt + 2*margin points must stay countable.
+  const double room = (double(std::numeric_limits<std::int32_t>::max()) - double(nt)) / 2.0;
+  if (!(m < room)) {
+    mesh.countable = false;
+    return mesh;
+  }
+  mesh.margin = std::int32_t(m);
+  mesh.points = std::int64_t(nt) + 2 * std::int64_t(mesh.margin);
+  return mesh;
+}
 
 // Result-column code of a spectrum type code: the first code of the table
 // that equals the type (trailing blanks ignored, case significant) decides.
@@ -103,9 +113,8 @@ void init_spectr(Spectr& self, std::int32_t ecol, std::int32_t ncol, std::int32_
   self.emin = self.e1 - self.nmarg * self.de;
   self.emax = self.e2 + self.nmarg * self.de;
   self.ntot = nt + 2 * self.nmarg;
-  // The model learns the mesh size from a seven-column field of its input:
-  // a larger mesh would reach it as a number glued to its keyword, or as
-  // asterisks.
+  // A larger mesh would reach the model as a number glued to its keyword,
+  // or as asterisks.
   if (self.ntot > kMaxModelPoints) {
     rec::out("(9a)"_fmt, "Error model mesh of ", std::to_string(self.ntot),
              " points, more than 999999, for ", rec::trim_right(self.fname));

@@ -70,7 +70,7 @@ TEST(DirectoryLock, SecondRunStopsBeforeTouchingAnythingAndAKilledRunLeavesNoLoc
   Sandbox s("directory_lock");
   small_fit(s);
   sleeping_model(s, 2);
-  voxa_test::spit(s / "s_kept", "an archive of the first run\n");
+  voxa_test::spit(s / "s_1111kept", "an archive of the first run\n");
 
   const pid_t first = start_in_background(s);
   ASSERT_TRUE(wait_for_file(s / "sleep.pid", 60))
@@ -94,7 +94,7 @@ TEST(DirectoryLock, SecondRunStopsBeforeTouchingAnythingAndAKilledRunLeavesNoLoc
   const voxa_test::Outcome third = s.run(120);
   EXPECT_EQ(third.exit_status, 0) << third.err;
   EXPECT_EQ(third.err, "STOP all done\n");
-  EXPECT_FALSE(fs::exists(s / "s_kept"));  // its clearing commands ran
+  EXPECT_FALSE(fs::exists(s / "s_1111kept"));  // its clearing commands ran
   ::kill(sleeper, SIGKILL);
 }
 

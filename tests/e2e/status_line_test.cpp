@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "e2e/small_fit.hpp"
@@ -27,10 +30,13 @@ struct PtyRun {
 };
 
 // Runs the fit with standard error (and input) on a pseudo-terminal and
-// standard output to a file, with `--jobs jobs` when given.
-PtyRun run_on_terminal(const Sandbox& s, const char* jobs = nullptr) {
+// standard output to a file, with `--jobs jobs` when given, the sandbox's
+// own programs first on PATH; `tick` is called with the program's process
+// id about every 20 ms while it runs.
+PtyRun run_on_terminal(const Sandbox& s, const char* jobs = nullptr,
+                       const std::function<void(pid_t)>& tick = nullptr) {
   const fs::path out = s.work().parent_path() / "pty_stdout.txt";
-  const std::string path = std::string(VOXA_STANDINS ":") + std::getenv("PATH");
+  const std::string path = s.bin().string() + ":" VOXA_STANDINS ":" + std::getenv("PATH");
   int master = -1;
   const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
   if (pid == 0) {
@@ -48,6 +54,12 @@ PtyRun run_on_terminal(const Sandbox& s, const char* jobs = nullptr) {
   PtyRun r;
   char buf[4096];
   for (;;) {
+    pollfd p{master, POLLIN, 0};
+    const int ready = ::poll(&p, 1, 20);
+    if (ready == 0 || (ready < 0 && errno == EINTR)) {
+      if (tick) tick(pid);
+      continue;
+    }
     const ssize_t n = ::read(master, buf, sizeof buf);
     if (n > 0) {
       r.terminal.append(buf, std::size_t(n));
@@ -63,6 +75,12 @@ PtyRun run_on_terminal(const Sandbox& s, const char* jobs = nullptr) {
   if (WIFEXITED(status)) r.exit_status = WEXITSTATUS(status);
   r.out = voxa_test::slurp(out);
   return r;
+}
+
+// What the terminal shows after the line that sums the run up.
+std::string after_summary(const std::string& terminal) {
+  const std::size_t at = terminal.rfind(" elapsed\r\n");
+  return at == std::string::npos ? std::string() : terminal.substr(at + 10);
 }
 
 TEST(StatusLine, ShownOnATerminalErasedAndSummedUp) {
@@ -109,7 +127,8 @@ TEST(StatusLine, ShownOnATerminalErasedAndSummedUp) {
           &evaluations, &runs, &reused, &h, &m, &sec, &end),
       6)
       << last;
-  EXPECT_EQ(std::size_t(end), last.size()) << last;
+  // and the last line says how the run ended
+  EXPECT_EQ(last.substr(std::size_t(end)), "voxa: all done\r\n") << last;
   EXPECT_GT(evaluations, 10);
   EXPECT_GT(runs, 10);
   EXPECT_EQ(reused, 0);  // one spectrum: nothing to reuse
@@ -148,6 +167,54 @@ TEST(StatusLine, ConcurrentRunsCountResultsTakenAgainAsReused) {
   EXPECT_EQ(one.reused, 0);    // one spectrum: nothing to reuse in place
   EXPECT_GT(three.reused, 0);  // the fit comes back to inputs it had
   EXPECT_EQ(three.runs + three.reused, one.runs);
+}
+
+// The last line tells why a run ended, which is otherwise only in the log:
+// an error stop with its error line, an interrupt.
+TEST(StatusLine, TheLastLineSaysHowTheRunEnded) {
+  {
+    Sandbox s("status_error_stop");
+    voxa_test::spit(s / "input_voxa", voxa_test::kFit);
+    voxa_test::spit(s / "exp.dat", voxa_test::measured());
+    voxa_test::spit(s / "t.inp", voxa_test::kTemplate);
+    voxa_test::spit(s / "t_ref.dat", "the user's own\n");
+    const PtyRun r = run_on_terminal(s);
+    EXPECT_EQ(r.exit_status, 1) << r.terminal;
+    EXPECT_EQ(after_summary(r.terminal),
+              "voxa: STOP Error-file: Error file would be deleted: t_ref.dat\r\n")
+        << r.terminal;
+  }
+  {
+    Sandbox s("status_model_stop");
+    voxa_test::spit(s / "input_voxa", voxa_test::kFit);
+    voxa_test::spit(s / "exp.dat", voxa_test::measured());
+    voxa_test::spit(s / "t.inp", "# one line\npeak $E1  $H1  $W1 \nbroken $E1\n");
+    const PtyRun r = run_on_terminal(s);
+    EXPECT_EQ(r.exit_status, 1) << r.terminal;
+    EXPECT_EQ(after_summary(r.terminal),
+              "voxa: STOP Error: Error opening model result spectrum\r\n")
+        << r.terminal;
+  }
+  {
+    Sandbox s("status_interrupt");
+    voxa_test::spit(s / "input_voxa", voxa_test::kFit);
+    voxa_test::spit(s / "exp.dat", voxa_test::measured());
+    voxa_test::spit(s / "t.inp", voxa_test::kTemplate);
+    voxa_test::script(s.bin() / "kelvor",
+                      voxa_test::counted_model_start(2) +
+                          "sh -c 'echo $$ > sleep.pid.tmp; mv sleep.pid.tmp sleep.pid; exec sleep "
+                          "60'\n");
+    bool sent = false;
+    const PtyRun r = run_on_terminal(s, nullptr, [&](pid_t pid) {
+      if (sent || !fs::exists(s / "sleep.pid")) return;
+      ::kill(pid, SIGINT);
+      sent = true;
+    });
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(r.exit_status, 130) << r.terminal;
+    EXPECT_EQ(after_summary(r.terminal), "voxa: Interrupted: best result so far is in inp_lo\r\n")
+        << r.terminal;
+  }
 }
 
 }  // namespace

@@ -247,14 +247,14 @@ TEST_F(Entries, RepeatedSymbolsStopAfterTheTemplateCheck) {
 
 TEST_F(Entries, ConstantValuesStandFromColumn15) {
   const CallOutcome o = parse(
-      "constant Ds 0.325\n"                       // value begins in column 13: 325 is kept
+      "constant Ds   0.325\n"                     // value in column 15
       "constant SOC  0.32  0.1  0.2  0.3  0.4\n"  // all five
       "constant Q    7 8\n"                       // fewer than five: the rest are 0
       "constant R    1 2 x 4 5\n"                 // stops at the malformed value
       "constant LONGNAME 9\n",                    // the symbol word runs past column 14
       "$Ds  $SOC $Q   $R   $LONG\n");
   ASSERT_FALSE(o.ended) << o.err;
-  EXPECT_EQ(vd.constval(1, 1), 325.0);
+  EXPECT_EQ(vd.constval(1, 1), 0.325);
   for (int k = 1; k <= 5; ++k) EXPECT_DOUBLE_EQ(vd.constval(2, k), 0.1 * (k == 1 ? 3.2 : k - 1));
   EXPECT_EQ(vd.constval(3, 1), 7.0);
   EXPECT_EQ(vd.constval(3, 2), 8.0);
@@ -265,9 +265,31 @@ TEST_F(Entries, ConstantValuesStandFromColumn15) {
   EXPECT_EQ(vd.constsymb(5), "LONG");
   EXPECT_EQ(vd.constval(5, 1), 9.0);  // from the first reading; column 15 on holds no number
   EXPECT_EQ(vd.ndimvc, 5);
-  EXPECT_EQ(vd.genval(1, 1), 325.0);
+  EXPECT_EQ(vd.genval(1, 1), 0.325);
   EXPECT_EQ(vd.genval(3, 2), 8.0);
   EXPECT_EQ(vd.gensymb(2), "_SOC ");
+}
+
+// A first value that the read from column 15 on would take from its middle
+// stops the run at that entry; one that both readings agree on does not.
+TEST_F(Entries, AConstantValueBegunBeforeColumn15StopsTheRun) {
+  for (const char* entry : {"constant Ds 0.325\n", "constant Ds  -0.60\n", "constant Ds,-0.60\n",
+                            "constant\tDs\t0.325\n", "constant Ds 1 2\n"}) {
+    const CallOutcome o = parse(std::string(entry) + "constant X    1\n", "$Ds  $X   \n");
+    ASSERT_TRUE(o.ended) << entry;
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "STOP Error-file\n") << entry;
+    const std::string tail = "Error constant Ds   value must begin in column 15 or later\n";
+    ASSERT_GE(o.out.size(), tail.size()) << o.out;
+    EXPECT_EQ(o.out.substr(o.out.size() - tail.size()), tail) << entry;
+    // at that line: the entries after it are not read, no template is
+    EXPECT_EQ(o.out.find(" uses"), std::string::npos) << o.out;
+  }
+  for (const char* entry :
+       {"constant Ds, 0.325\n", "constant\tDs\t\t0.25\n", "constant Ds nan\n"}) {
+    const CallOutcome o = parse(std::string(entry) + "constant X    1\n", "$Ds  $X   \n");
+    EXPECT_FALSE(o.ended) << entry << o.out;
+  }
 }
 
 TEST_F(Entries, UnreadableEntriesAreReportedAndPassedOver) {
