@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "model/model_pool.hpp"
+#include "model/wrinput.hpp"
 #include "optimise/afun.hpp"
 #include "report/trial_residuals.hpp"
 #include "tables/spectr.hpp"
@@ -55,8 +56,6 @@ Plan plan_for(double x, double h, double q, double lower, double upper) {
 }
 
 }  // namespace
-
-double input_resolution(double v) { return std::fabs(v) < 999.0 ? 0.001 : 0.1; }
 
 Estimate estimate_errors(double timeout_seconds) {
   const auto t0 = std::chrono::steady_clock::now();
@@ -166,18 +165,18 @@ Estimate estimate_errors(double timeout_seconds) {
     if (!again) break;
   }
 
-  // The Jacobian, column by column.
-  std::vector<double> jac(m * n, 0.0);
+  // The Jacobian, a row per variable.
+  Matrix gradients(n, m);
   for (std::size_t k = 0; k < n; ++k) {
     if (plans[k].h == 0) continue;
     const Trial& a = plans[k].lo != 0 ? lo[k] : centre;
     const Trial& b = plans[k].hi != 0 ? hi[k] : centre;
     const double width = plans[k].hi - plans[k].lo;
-    for (std::size_t i = 0; i < m; ++i) jac[k * m + i] = (b.r[i] - a.r[i]) / width;
+    for (std::size_t i = 0; i < m; ++i) gradients(k, i) = (b.r[i] - a.r[i]) / width;
     e.step[k] = plans[k].h;
     e.sides[k] = plans[k].lo != 0 && plans[k].hi != 0 ? 2 : 1;
   }
-  e.cov = covariance(jac, centre.r, n, e.points);
+  e.cov = covariance(gradients, centre.r, e.points);
   e.made = true;
   e.trial_points = counts.points;
   e.results_needed = counts.needed;

@@ -32,8 +32,4 @@ struct Estimate {
 // run: a failure is the reason in the result.
 Estimate estimate_errors(double timeout_seconds);
 
-// The input resolution of a value written into the model input: the fixed
-// layout gives three decimals, one for values too large for them.
-double input_resolution(double v);
-
 }  // namespace voxa

@@ -1,0 +1,132 @@
+// The report laid out for reading.
+#include "report/report_text.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+namespace voxa {
+
+namespace {
+
+std::string printf_s(const char* fmt, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, fmt, v);
+  return buf;
+}
+
+// "+1 RAT -0.53 WID": a direction in the variables' own units.
+std::string combination(const MissedDirection& d) {
+  std::string s;
+  for (const auto& [symbol, share] : d.direction) {
+    if (!s.empty()) s += ' ';
+    s += printf_s("%+.3g ", share) + symbol;
+  }
+  return s;
+}
+
+std::string missed_line(const MissedDirection& d) {
+  const std::string only = d.direction.empty() ? std::string() : d.direction.back().first;
+  switch (d.kind) {
+    case MissedDirection::Kind::no_room:
+      return "  " + only + ": its bounds leave no room for a step";
+    case MissedDirection::Kind::no_effect: return "  " + only + ": changes no spectrum at all";
+    case MissedDirection::Kind::too_little:
+      return "  " + only + ": changes the spectra too little to be measured";
+    case MissedDirection::Kind::combination: break;
+  }
+  return "  the change " + combination(d) + " (times any amount) leaves the spectra unchanged";
+}
+
+}  // namespace
+
+std::string render_text(const ReportView& v) {
+  std::string t;
+  auto line = [&t](const std::string& l) { t += l + "\n"; };
+  char buf[256];
+  line("Error estimate at the best point (voxa --report)");
+  line("");
+  if (!v.made) {
+    line("The estimate could not be made: " + v.why + ".");
+    line("The fit itself is complete: inp_lo holds its best point.");
+  } else {
+    line("variable      best value  standard error     soft lower     soft upper  flag");
+    for (const VariableRow& row : v.variables) {
+      const std::string se = row.std_error ? printf_s("%15.6g", *row.std_error)
+                                           : std::string(15, ' ').replace(14, 1, "-");
+      std::snprintf(buf, sizeof buf, "%-8s %15.7g %s %14.6g %14.6g  %s", row.symbol.c_str(),
+                    row.value, se.c_str(), row.lower, row.upper, row.flag.value_or("").c_str());
+      std::string l = buf;
+      while (!l.empty() && l.back() == ' ') l.pop_back();
+      line(l);
+    }
+    if (!v.missed.empty()) {
+      line("");
+      line("Not determined by the data:");
+      for (const MissedDirection& d : v.missed) line(missed_line(d));
+    }
+    line("");
+    line("Correlations:");
+    std::string head = "        ";
+    for (const VariableRow& row : v.variables) {
+      std::snprintf(buf, sizeof buf, "%8.7s", row.symbol.c_str());
+      head += buf;
+    }
+    line(head);
+    for (std::size_t p = 0; p < v.variables.size(); ++p) {
+      std::snprintf(buf, sizeof buf, "%-8s", v.variables[p].symbol.c_str());
+      std::string l = buf;
+      for (std::size_t q = 0; q < v.variables.size(); ++q) {
+        const double c = v.correlation(p, q);
+        l += std::isfinite(c) ? printf_s("%8.3f", c) : std::string("       -");
+      }
+      line(l);
+    }
+    if (!v.strong.empty()) line("Strongly correlated (beyond +-0.9):");
+    for (const StrongPair& s : v.strong)
+      line("  " + s.a + " and " + s.b + printf_s(": %.4f", s.correlation));
+    line("");
+    // No pooled noise here: the errors use each spectrum's own, listed with
+    // the spectra below.
+    std::snprintf(buf, sizeof buf,
+                  "Residual sum of squares %.6g over %zu points and %zu free variables", v.rr,
+                  v.points, v.variables.size());
+    line(buf);
+    std::string steps = "Difference steps:";
+    for (const VariableRow& row : v.variables) {
+      steps += ' ';
+      steps += row.symbol;
+      steps += printf_s(" %g", row.step);
+      if (row.one_sided) steps += " (one-sided)";
+      if (row.coarse) steps += " (coarse)";
+    }
+    line(steps);
+    if (v.any_coarse)
+      line("A coarse step: the model's printed precision limits that variable's derivative.");
+    if (v.any_one_sided) line("A one-sided step: the variable lies near a bound.");
+  }
+  line("");
+  line("Spectra:");
+  for (std::size_t s = 0; s < v.spectra.size(); ++s) {
+    const SpectrumRow& row = v.spectra[s];
+    std::snprintf(buf, sizeof buf, "  %3d %-24s points %6d  misfit %.6g", int(s + 1),
+                  row.file.c_str(), int(row.points), row.misfit);
+    std::string spectrum_line = buf;
+    // the noise each spectrum's errors are built on, from its own residuals
+    if (row.noise) spectrum_line += printf_s("  noise %.6g", *row.noise);
+    line(spectrum_line);
+  }
+  line("");
+  std::snprintf(buf, sizeof buf,
+                "Evaluations: %lld by the fit, %lld for the estimate; model runs for the estimate "
+                "%lld, results reused %lld",
+                static_cast<long long>(v.fit.evaluations),
+                static_cast<long long>(v.estimate_points), static_cast<long long>(v.model_runs),
+                static_cast<long long>(v.results_reused));
+  line(buf);
+  std::snprintf(buf, sizeof buf, "Wall time: fit %.2f s, estimate %.2f s", v.fit.seconds,
+                v.estimate_seconds);
+  line(buf);
+  return t;
+}
+
+}  // namespace voxa
