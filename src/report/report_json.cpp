@@ -30,6 +30,8 @@ std::string render_json(const ReportView& v) {
     j.key("step").number(row.step);
     j.key("one_sided").boolean(row.one_sided);
     j.key("coarse_step").boolean(row.coarse);
+    j.key("input_resolution").number(row.resolution);
+    j.key("note").string_or_null(row.note);
     j.end();
   }
   j.end();

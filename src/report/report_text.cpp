@@ -53,8 +53,10 @@ std::string render_text(const ReportView& v) {
     for (const VariableRow& row : v.variables) {
       const std::string se = row.std_error ? printf_s("%15.6g", *row.std_error)
                                            : std::string(15, ' ').replace(14, 1, "-");
+      std::string flag = row.flag.value_or("");
+      if (row.note) flag += (flag.empty() ? "" : "; ") + *row.note;
       std::snprintf(buf, sizeof buf, "%-8s %15.7g %s %14.6g %14.6g  %s", row.symbol.c_str(),
-                    row.value, se.c_str(), row.lower, row.upper, row.flag.value_or("").c_str());
+                    row.value, se.c_str(), row.lower, row.upper, flag.c_str());
       std::string l = buf;
       while (!l.empty() && l.back() == ' ') l.pop_back();
       line(l);

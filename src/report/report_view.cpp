@@ -3,8 +3,10 @@
 #include "report/report_view.hpp"
 
 #include <cmath>
+#include <cstdio>
 
 #include "base/listread.hpp"
+#include "model/wrinput.hpp"
 #include "optimise/afun.hpp"
 #include "tables/spectr.hpp"
 #include "tables/voxa_data.hpp"
@@ -73,6 +75,16 @@ ReportView report_view(const Estimate& e, const FitFacts& fit) {
     row.upper_hard = vd.pmaxb(q);
     if (e.made && e.cov.determined[k] && e.step[k] != 0) row.std_error = e.cov.std_error[k];
     if (e.made) row.flag = flag_of(e, k);
+    // The model sees the value only in steps of its input resolution: an
+    // error below one step says more than any fit can tell.
+    row.resolution = input_resolution(row.value);
+    if (row.std_error && *row.std_error < row.resolution) {
+      char buf[96];
+      std::snprintf(buf, sizeof buf,
+                    "below the input resolution %g: the fit cannot determine it more finely",
+                    row.resolution);
+      row.note = buf;
+    }
     row.step = e.step.empty() ? 0.0 : e.step[k];
     row.one_sided = !e.sides.empty() && e.sides[k] == 1;
     row.coarse = !e.coarse.empty() && e.coarse[k];

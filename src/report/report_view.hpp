@@ -29,6 +29,8 @@ struct VariableRow {
   double lower_hard = 0, upper_hard = 0;  // hard bounds
   std::optional<double> std_error;        // only where the estimate determines it
   std::optional<std::string> flag;        // "", "at bound", ...; none without an estimate
+  double resolution = 0;                  // with which the value reaches the model
+  std::optional<std::string> note;        // a word beside the error
   double step = 0;                        // difference step; 0: none
   bool one_sided = false;
   bool coarse = false;

@@ -53,13 +53,14 @@ double line(int k, double e) {
 double energy(int i) { return 700.0 + 0.5 * i; }
 constexpr int kPoints = 41;
 
-std::string measured_linear() {
+std::string measured_linear(double noise_size = 0.01) {
   std::mt19937 gen(20261217);
   std::string s;
   char buf[64];
   for (int i = 0; i < kPoints; ++i) {
     const double u1 = (double(gen()) + 1) / 4294967297.0, u2 = double(gen()) / 4294967296.0;
-    const double noise = 0.01 * std::sqrt(-2 * std::log(u1)) * std::cos(6.283185307179586 * u2);
+    const double noise =
+        noise_size * std::sqrt(-2 * std::log(u1)) * std::cos(6.283185307179586 * u2);
     const double e = energy(i);
     const double y = 2.0 * (line(0, e) + kTrue[0] * line(1, e) + kTrue[1] * line(2, e)) + noise;
     std::snprintf(buf, sizeof buf, "%.3f %.6f\n", e, y);
@@ -68,7 +69,7 @@ std::string measured_linear() {
   return s;
 }
 
-void linear_fit(Sandbox& s, bool dead_variable) {
+void linear_fit(Sandbox& s, bool dead_variable, double noise_size = 0.01) {
   voxa_test::spit(
       s / "input_voxa",
       std::string("spectrum 2  0.0  0.0  XASR  exp.dat\n"
@@ -80,7 +81,7 @@ void linear_fit(Sandbox& s, bool dead_variable) {
   voxa_test::spit(s / "lines.inp", std::string("# three lines\npeak 705.000 1.000 $WDTH\npeak "
                                                "$ENE2 $HGT2 $WDTH\npeak $ENE3 $HGT3 $WDTH\n") +
                                        (dead_variable ? "peak $ENE3 $HDED $WDED\n" : ""));
-  voxa_test::spit(s / "exp.dat", measured_linear());
+  voxa_test::spit(s / "exp.dat", measured_linear(noise_size));
 }
 
 // The few numbers the tests read from the JSON report.
@@ -183,6 +184,39 @@ TEST(Report, AVariableWithoutEffectIsNotDetermined) {
   EXPECT_NE(voxa_test::slurp(s / "voxa_report.txt").find("  HDED: changes no spectrum at all\n"),
             std::string::npos);
   expect_closed_form(s, 3);
+}
+
+// The model sees a height to three decimals: an error below that is said to
+// be finer than the fit can tell, beside the error in both files; a larger
+// one has no note.
+TEST(Report, AnErrorBelowTheInputResolutionIsSaidSo) {
+  const std::string note =
+      "below the input resolution 0.001: the fit cannot determine it more finely";
+  for (const double noise : {0.0003, 0.01}) {
+    SCOPED_TRACE(noise);
+    Sandbox s("report_resolution");
+    linear_fit(s, false, noise);
+    const voxa_test::Outcome o = s.run(300, nullptr, {"--report"});
+    ASSERT_EQ(o.exit_status, 0) << o.err;
+    const std::string json = voxa_test::slurp(s / "voxa_report.json");
+    const std::string text = voxa_test::slurp(s / "voxa_report.txt");
+    const std::size_t at = variable_at(json, "HGT2");
+    const double se = json_number(json, "std_error", at);
+    EXPECT_EQ(json_number(json, "input_resolution", at), 0.001);
+    std::string row;
+    for (const std::string& l : voxa_test::lines_of(text)) {
+      if (row.empty() && l.rfind("HGT2 ", 0) == 0) row = l;
+    }
+    if (noise < 0.001) {
+      ASSERT_LT(se, 0.001) << json;
+      EXPECT_NE(json.find("\"note\": \"" + note + "\"", at), std::string::npos) << json;
+      EXPECT_NE(row.find("  " + note), std::string::npos) << text;
+    } else {
+      ASSERT_GT(se, 0.001) << json;
+      EXPECT_EQ(json.find("\"note\": null", at), json.find("\"note\": ", at)) << json;
+      EXPECT_EQ(row.find(note), std::string::npos) << text;
+    }
+  }
 }
 
 // The fit with and without --report: the same files but the two reports,
