@@ -35,6 +35,55 @@
 
 namespace voxa {
 
+namespace {
+
+// Within each undetermined direction u of several variables, the first
+// variable that takes part, i, paired with each other one, j: the
+// combination x_i - (u_i / u_j) x_j does not change along u. Its variance
+// w^T C w is that of a quantity the data determine when it does not change
+// along any other undetermined direction either; C holds no part along
+// those directions.
+void add_determined_combinations(const Matrix& cov, std::vector<Undetermined>& directions) {
+  for (Undetermined& u : directions) {
+    if (u.no_effect) continue;
+    const std::size_t n = u.step.size();
+    std::size_t first = n;
+    for (std::size_t j = 0; j < n; ++j) {
+      if (u.step[j] == 0) continue;
+      if (first == n) {
+        first = j;
+        continue;
+      }
+      Combination comb;
+      comb.weight.assign(n, 0.0);
+      comb.weight[first] = 1;
+      comb.weight[j] = -u.step[first] / u.step[j];
+      bool across = true;
+      for (const Undetermined& other : directions) {
+        double dot = 0, ww = 0, oo = 0;
+        for (std::size_t q = 0; q < n; ++q) {
+          dot += comb.weight[q] * other.step[q];
+          ww += comb.weight[q] * comb.weight[q];
+          oo += other.step[q] * other.step[q];
+        }
+        across = across && std::fabs(dot) <= 1e-6 * std::sqrt(ww * oo);
+      }
+      if (!across) continue;
+      double var = 0;
+      for (std::size_t p = 0; p < n; ++p) {
+        for (std::size_t q = 0; q < n; ++q) {
+          if (comb.weight[p] != 0 && comb.weight[q] != 0)
+            var += comb.weight[p] * cov(p, q) * comb.weight[q];
+        }
+      }
+      comb.std_error = std::sqrt(std::max(var, 0.0));
+      u.determined.push_back(std::move(comb));
+    }
+  }
+}
+
+}  // namespace
+
 SymEigen jacobi_eigen(Matrix a) {
   const std::size_t n = a.rows();
   SymEigen e;
@@ -217,6 +266,8 @@ Covariance covariance(const Matrix& gradients, const std::vector<double>& r,
       cov(active[i], active[j]) = sum;
     }
   }
+  add_determined_combinations(cov, c.undetermined);
+  c.cov = cov;
   c.std_error.assign(n, nan);
   c.corr = Matrix(n, n, nan);
   for (std::size_t p = 0; p < n; ++p) {

@@ -24,9 +24,20 @@ SymEigen jacobi_eigen(std::vector<double> a, std::size_t n);
 // (to the accuracy of the estimate): moving variable q by step[q] times any
 // amount leaves the fit as it is. Variables outside it have step 0; the
 // largest step in size is 1.
+// A combination sum_q weight[q] x_q of the variables of an undetermined
+// direction that the data do determine (for two variables that enter only
+// as a sum, the sum), with its standard error.
+struct Combination {
+  std::vector<double> weight;  // the first variable that takes part has weight 1
+  double std_error = 0;
+};
+
 struct Undetermined {
   std::vector<double> step;
   bool no_effect = false;  // one variable that changes nothing at all
+  // Combinations of the variables that take part, one fewer than they are,
+  // each across the direction and every other undetermined one.
+  std::vector<Combination> determined;
 };
 
 struct Covariance {
@@ -37,6 +48,7 @@ struct Covariance {
   std::vector<double> dof;        // per spectrum: its points less its share of the free variables
   std::vector<double> std_error;  // NaN where not determined
   Matrix corr;                    // n by n; NaN where not determined
+  Matrix cov;                     // n by n, on the determined directions; NaN for no effect
   std::vector<char> determined;
   std::vector<Undetermined> undetermined;
 };

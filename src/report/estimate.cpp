@@ -66,6 +66,8 @@ Estimate estimate_errors(double timeout_seconds) {
   e.step.assign(n, 0.0);
   e.sides.assign(n, 0);
   e.coarse.assign(n, 0);
+  e.enlarged.assign(n, 0);
+  e.bound_first.assign(n, 0);
   auto done = [&]() -> Estimate {
     e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return e;
@@ -97,6 +99,7 @@ Estimate estimate_errors(double timeout_seconds) {
     const double lower = vd.pmin(int(k + 1)), upper = vd.pmax(int(k + 1));
     const double h0 = std::max(10 * q[k], std::ceil(1e-3 * (upper - lower) / q[k]) * q[k]);
     plans[k] = plan_for(e.x[k], h0, q[k], lower, upper);
+    e.bound_first[k] = plans[k].lo == 0 || plans[k].hi == 0;
   }
 
   // The best point and both points of every variable, at once; then again
@@ -175,6 +178,7 @@ Estimate estimate_errors(double timeout_seconds) {
     for (std::size_t i = 0; i < m; ++i) gradients(k, i) = (b.r[i] - a.r[i]) / width;
     e.step[k] = plans[k].h;
     e.sides[k] = plans[k].lo != 0 && plans[k].hi != 0 ? 2 : 1;
+    e.enlarged[k] = grown[k];
   }
   e.cov = covariance(gradients, centre.r, e.points);
   e.made = true;

@@ -13,11 +13,13 @@ namespace voxa {
 
 struct Estimate {
   bool made = false;
-  std::string why;           // when not made: the reason, one line
-  std::vector<double> x;     // the best point (the one of the best-result log)
-  std::vector<double> step;  // difference step per free variable; 0: none possible
-  std::vector<char> sides;   // 2 central, 1 one-sided (a bound is near), 0 none
-  std::vector<char> coarse;  // the largest step still left the change near the printed resolution
+  std::string why;            // when not made: the reason, one line
+  std::vector<double> x;      // the best point (the one of the best-result log)
+  std::vector<double> step;   // difference step per free variable; 0: none possible
+  std::vector<char> sides;    // 2 central, 1 one-sided (a bound is near), 0 none
+  std::vector<char> coarse;   // the largest step still left the change near the printed resolution
+  std::vector<int> enlarged;  // how often the step was enlarged (the change was too small)
+  std::vector<char> bound_first;  // a bound was within the first step already
   Covariance cov;
   std::vector<std::size_t> points;  // measured points per spectrum
   std::int64_t trial_points = 0;    // points evaluated for the estimate

@@ -8,7 +8,7 @@ namespace voxa {
 std::string render_json(const ReportView& v) {
   using Layout = JsonWriter::Layout;
   JsonWriter j;
-  j.key("format").string("voxa-report 1");
+  j.key("format").string("voxa-report 2");
   j.key("estimate_made").boolean(v.made);
   j.key("reason");
   if (v.made) {
@@ -30,6 +30,7 @@ std::string render_json(const ReportView& v) {
     j.key("step").number(row.step);
     j.key("one_sided").boolean(row.one_sided);
     j.key("coarse_step").boolean(row.coarse);
+    j.key("enlarged").integer(row.enlarged);
     j.key("input_resolution").number(row.resolution);
     j.key("note").string_or_null(row.note);
     j.end();
@@ -67,6 +68,19 @@ std::string render_json(const ReportView& v) {
     j.end();
   }
   j.end();
+  j.key("determined_combinations").begin_array(Layout::lines);
+  for (const MissedDirection& d : v.missed) {
+    for (const MissedDirection::Determined& c : d.determined) {
+      j.begin_object();
+      j.key("combination").begin_object();
+      for (const auto& [symbol, weight] : c.weights) j.key(symbol).number(weight);
+      j.end();
+      j.key("value").number(c.value);
+      j.key("std_error").number(c.std_error);
+      j.end();
+    }
+  }
+  j.end();
   const auto if_made = [&](double x) {
     j.number(v.made ? std::optional<double>(x) : std::nullopt);
   };
@@ -94,12 +108,6 @@ std::string render_json(const ReportView& v) {
   j.key("evaluations").begin_object();
   j.key("fit").integer(v.fit.evaluations);
   j.key("estimate").integer(v.estimate_points);
-  j.end();
-  j.key("model_runs").integer(v.model_runs);
-  j.key("results_reused").integer(v.results_reused);
-  j.key("wall_time_seconds").begin_object();
-  j.key("fit").number(v.fit.seconds);
-  j.key("estimate").number(v.estimate_seconds);
   j.end();
   return j.finish();
 }

@@ -64,7 +64,18 @@ std::string render_text(const ReportView& v) {
     if (!v.missed.empty()) {
       line("");
       line("Not determined by the data:");
-      for (const MissedDirection& d : v.missed) line(missed_line(d));
+      for (const MissedDirection& d : v.missed) {
+        line(missed_line(d));
+        for (const MissedDirection::Determined& c : d.determined) {
+          std::string l = "    determined: ";
+          for (std::size_t i = 0; i < c.weights.size(); ++i) {
+            if (i) l += ' ';
+            l += printf_s("%+.3g ", c.weights[i].second) + c.weights[i].first;
+          }
+          l += printf_s(" = %.7g", c.value) + printf_s(" +- %.6g", c.std_error);
+          line(l);
+        }
+      }
     }
     line("");
     line("Correlations:");
@@ -99,12 +110,19 @@ std::string render_text(const ReportView& v) {
       steps += row.symbol;
       steps += printf_s(" %g", row.step);
       if (row.one_sided) steps += " (one-sided)";
+      if (row.enlarged > 0) steps += " (enlarged " + std::to_string(row.enlarged) + "x)";
       if (row.coarse) steps += " (coarse)";
     }
     line(steps);
+    if (v.any_enlarged)
+      line(
+          "An enlarged step: smaller steps changed the model spectra too little against the "
+          "precision of their printed values.");
     if (v.any_coarse)
       line("A coarse step: the model's printed precision limits that variable's derivative.");
-    if (v.any_one_sided) line("A one-sided step: the variable lies near a bound.");
+    if (v.any_one_sided_near) line("A one-sided step: the variable lies near a bound.");
+    if (v.any_one_sided_enlarged)
+      line("A one-sided step after enlarging: the enlarged step reached a bound.");
   }
   line("");
   line("Spectra:");
@@ -118,15 +136,9 @@ std::string render_text(const ReportView& v) {
     line(spectrum_line);
   }
   line("");
-  std::snprintf(buf, sizeof buf,
-                "Evaluations: %lld by the fit, %lld for the estimate; model runs for the estimate "
-                "%lld, results reused %lld",
+  std::snprintf(buf, sizeof buf, "Evaluations: %lld by the fit, %lld for the estimate",
                 static_cast<long long>(v.fit.evaluations),
-                static_cast<long long>(v.estimate_points), static_cast<long long>(v.model_runs),
-                static_cast<long long>(v.results_reused));
-  line(buf);
-  std::snprintf(buf, sizeof buf, "Wall time: fit %.2f s, estimate %.2f s", v.fit.seconds,
-                v.estimate_seconds);
+                static_cast<long long>(v.estimate_points));
   line(buf);
   return t;
 }

@@ -19,15 +19,17 @@ std::string symbol(std::size_t k) {
   return std::string(rec::trim_right(vd.varsymbol(vd.ivar(int(k + 1)))));
 }
 
-// The flag of variable k: "at bound" when it lies on or beyond a soft bound
-// (the bound penalty is then part of the answer), "near bound" when a bound
-// is within one standard error, "not determined" when the data do not fix
-// it, "no step" when its bounds leave no room to vary it.
+// The flag of variable k: "no step" when its bounds leave no room to vary
+// it, "not determined" when the data do not fix it, "at bound" when it lies
+// within one input resolution of a soft bound or beyond it (the bound
+// penalty is then part of the answer), "near bound" when a bound is within
+// one standard error.
 std::string flag_of(const Estimate& e, std::size_t k) {
   if (e.step[k] == 0) return "no step";
   if (!e.cov.determined[k]) return "not determined";
   const double x = e.x[k], lo = vd.pmin(int(k + 1)), hi = vd.pmax(int(k + 1));
-  if (x <= lo || x >= hi) return "at bound";
+  const double q = input_resolution(x);
+  if (!(x - lo >= q && hi - x >= q)) return "at bound";
   const double se = e.cov.std_error[k];
   if (x - lo <= se || hi - x <= se) return "near bound";
   return "";
@@ -48,6 +50,16 @@ MissedDirection missed(const Estimate& e, const Undetermined& u) {
     d.kind = MissedDirection::Kind::no_effect;
   } else if (d.direction.size() == 1) {
     d.kind = MissedDirection::Kind::too_little;
+  }
+  for (const Combination& c : u.determined) {
+    MissedDirection::Determined got;
+    for (std::size_t k = 0; k < c.weight.size(); ++k) {
+      if (c.weight[k] == 0) continue;
+      got.weights.emplace_back(symbol(k), c.weight[k]);
+      got.value += c.weight[k] * e.x[k];
+    }
+    got.std_error = c.std_error;
+    d.determined.push_back(std::move(got));
   }
   return d;
 }
@@ -73,8 +85,10 @@ ReportView report_view(const Estimate& e, const FitFacts& fit) {
     row.upper = vd.pmax(q);
     row.lower_hard = vd.pminb(q);
     row.upper_hard = vd.pmaxb(q);
-    if (e.made && e.cov.determined[k] && e.step[k] != 0) row.std_error = e.cov.std_error[k];
     if (e.made) row.flag = flag_of(e, k);
+    // At a bound the bound, not the data, holds the value: no error.
+    if (e.made && e.cov.determined[k] && e.step[k] != 0 && row.flag != "at bound")
+      row.std_error = e.cov.std_error[k];
     // The model sees the value only in steps of its input resolution: an
     // error below one step says more than any fit can tell.
     row.resolution = input_resolution(row.value);
@@ -88,9 +102,27 @@ ReportView report_view(const Estimate& e, const FitFacts& fit) {
     row.step = e.step.empty() ? 0.0 : e.step[k];
     row.one_sided = !e.sides.empty() && e.sides[k] == 1;
     row.coarse = !e.coarse.empty() && e.coarse[k];
+    row.enlarged = e.enlarged.empty() ? 0 : e.enlarged[k];
+    row.bound_first = !e.bound_first.empty() && e.bound_first[k];
     v.any_coarse = v.any_coarse || row.coarse;
-    v.any_one_sided = v.any_one_sided || row.one_sided;
+    v.any_enlarged = v.any_enlarged || row.enlarged > 0;
+    v.any_one_sided_near = v.any_one_sided_near || (row.one_sided && row.bound_first);
+    v.any_one_sided_enlarged = v.any_one_sided_enlarged || (row.one_sided && !row.bound_first);
     v.variables.push_back(std::move(row));
+  }
+  // A variable strongly correlated with one held at its bound moves with
+  // that bound: its value and error hold for the bound where it is.
+  if (e.made) {
+    for (std::size_t p = 0; p < n; ++p) {
+      if (v.variables[p].flag == "at bound") continue;
+      for (std::size_t b = 0; b < n; ++b) {
+        if (v.variables[b].flag != "at bound") continue;
+        if (!(std::fabs(e.cov.corr(p, b)) > kStrongCorrelation)) continue;
+        std::string& flag = *v.variables[p].flag;
+        flag += (flag.empty() ? "conditioned on " : "; conditioned on ") + v.variables[b].symbol +
+                " at its bound";
+      }
+    }
   }
   if (e.made) {
     v.correlation = e.cov.corr;
@@ -116,10 +148,17 @@ ReportView report_view(const Estimate& e, const FitFacts& fit) {
   v.objective = afun_state.yfunm;
   v.fit = fit;
   v.estimate_points = e.trial_points;
-  v.model_runs = e.model_runs;
-  v.results_reused = e.results_reused;
-  v.estimate_seconds = e.seconds;
   return v;
+}
+
+std::string report_accounting(const Estimate& e, const FitFacts& fit) {
+  char buf[200];
+  std::snprintf(buf, sizeof buf,
+                "voxa --report: model runs for the estimate %lld, results reused %lld; wall time: "
+                "fit %.2f s, estimate %.2f s",
+                static_cast<long long>(e.model_runs), static_cast<long long>(e.results_reused),
+                fit.seconds, e.seconds);
+  return buf;
 }
 
 }  // namespace voxa

@@ -34,6 +34,8 @@ struct VariableRow {
   double step = 0;                        // difference step; 0: none
   bool one_sided = false;
   bool coarse = false;
+  int enlarged = 0;          // times the step was enlarged
+  bool bound_first = false;  // a bound was within the first step already
 };
 
 struct StrongPair {
@@ -53,6 +55,13 @@ struct MissedDirection {
   bool no_effect = false;
   // The variables that take part and their shares (the largest 1 in size).
   std::vector<std::pair<std::string, double>> direction;
+  // The combinations of them that the data determine: the variables with
+  // their weights, the value at the best point and its standard error.
+  struct Determined {
+    std::vector<std::pair<std::string, double>> weights;
+    double value = 0, std_error = 0;
+  };
+  std::vector<Determined> determined;
 };
 
 struct SpectrumRow {
@@ -69,18 +78,23 @@ struct ReportView {
   Matrix correlation;  // when made
   std::vector<StrongPair> strong;
   std::vector<MissedDirection> missed;
-  bool any_coarse = false, any_one_sided = false;
+  bool any_coarse = false, any_enlarged = false;
+  bool any_one_sided_near = false;      // one-sided because a bound is near the value
+  bool any_one_sided_enlarged = false;  // one-sided because an enlarged step met a bound
   double rr = 0, s2 = 0;
   std::size_t points = 0;
   std::vector<SpectrumRow> spectra;
   double objective = 0;
   FitFacts fit;
   std::int64_t estimate_points = 0;
-  std::int64_t model_runs = 0, results_reused = 0;
-  double estimate_seconds = 0;
 };
 
 // The view of estimate e with the names, bounds and misfits of the fit.
 ReportView report_view(const Estimate& e, const FitFacts& fit);
+
+// What the report files leave out, so that they are the same however many
+// model runs went at once: the model runs and reused results of the
+// estimate and the wall times, one line for standard error.
+std::string report_accounting(const Estimate& e, const FitFacts& fit);
 
 }  // namespace voxa

@@ -158,7 +158,11 @@ void expect_closed_form(const Sandbox& s, int nfree) {
   EXPECT_NEAR(h3, kTrue[1], 5 * c.se[1]);
 }
 
+// With --jobs 3 the estimate's model runs go at once and take results the
+// fit made before: its accounting differs, and goes to standard error, so
+// that the report files are byte for byte those of --jobs 1.
 TEST(Report, LinearModelMatchesTheClosedForm) {
+  std::map<std::string, std::string> first;
   for (const char* jobs : {"1", "3"}) {
     Sandbox s(std::string("report_linear_") + jobs);
     linear_fit(s, false);
@@ -167,7 +171,73 @@ TEST(Report, LinearModelMatchesTheClosedForm) {
     SCOPED_TRACE(std::string("jobs ") + jobs);
     expect_closed_form(s, 2);
     EXPECT_FALSE(fs::exists(s / voxa::kRunFolder));
+    EXPECT_NE(o.err.find("voxa --report: model runs for the estimate "), std::string::npos);
+    std::map<std::string, std::string> reports;
+    for (const char* f : kReportFiles) reports[f] = voxa_test::slurp(s / f);
+    if (first.empty()) {
+      first = reports;
+    } else {
+      EXPECT_EQ(reports, first);
+    }
   }
+}
+
+// Two heights of one line enter the spectra only as their sum: each is not
+// determined, the sum is, with the error of the one height of the same fit
+// (three free variables, as here).
+TEST(Report, APureSumGetsItsDeterminedError) {
+  Sandbox s("report_sum");
+  linear_fit(s, false);
+  std::string input = voxa_test::slurp(s / "input_voxa");
+  const std::string hgt2 = "variable HGT2  0.3   0.0  -1.0  3.0  4.0\n";
+  input.replace(
+      input.find(hgt2), hgt2.size(),
+      "variable HGTA  0.2   0.0  -1.0  3.0  4.0\nvariable HGTB  0.1   0.0  -1.0  3.0  4.0\n");
+  voxa_test::spit(s / "input_voxa", input);
+  voxa_test::spit(s / "lines.inp",
+                  "# three lines\npeak 705.000 1.000 $WDTH\npeak $ENE2 $HGTA "
+                  "$WDTH\npeak $ENE2 $HGTB $WDTH\npeak $ENE3 $HGT3 $WDTH\n");
+  const voxa_test::Outcome o = s.run(300, nullptr, {"--report"});
+  ASSERT_EQ(o.exit_status, 0) << o.err;
+  const std::string json = voxa_test::slurp(s / "voxa_report.json");
+  for (const char* sym : {"HGTA", "HGTB"}) {
+    EXPECT_NE(json.find("\"std_error\": null", variable_at(json, sym)), std::string::npos) << json;
+  }
+  const std::size_t sum = json.find("{\"combination\": {\"HGTA\": 1, \"HGTB\": ");
+  ASSERT_NE(sum, std::string::npos) << json;
+  const double a = json_number(json, "value", variable_at(json, "HGTA"));
+  const double b = json_number(json, "value", variable_at(json, "HGTB"));
+  const double h3 = json_number(json, "value", variable_at(json, "HGT3"));
+  EXPECT_NEAR(json_number(json, "value", sum), a + b, 1e-12);
+  // the model sees each height to three decimals
+  const Closed c = closed_form(voxa_test::slurp(s / "exp.dat"),
+                               std::round(a * 1e3) / 1e3 + std::round(b * 1e3) / 1e3,
+                               std::round(h3 * 1e3) / 1e3, 3);
+  EXPECT_NEAR(json_number(json, "std_error", sum) / c.se[0], 1.0, 0.02) << json;
+  EXPECT_NE(voxa_test::slurp(s / "voxa_report.txt").find("    determined: +1 HGTA +1 HGTB = "),
+            std::string::npos);
+}
+
+// A fit pinned just below a soft bound that a hard bound 0.0001 beyond it
+// makes a wall: within the model's resolution of the bound it is at the
+// bound, and no error is given for it.
+TEST(Report, AVariablePinnedAtASoftBoundHasNoError) {
+  Sandbox s("report_pinned");
+  linear_fit(s, false);
+  std::string input = voxa_test::slurp(s / "input_voxa");
+  const std::string hgt2 = "variable HGT2  0.3   0.0  -1.0  3.0  4.0\n";
+  input.replace(input.find(hgt2), hgt2.size(), "variable HGT2  0.3   0.0  -1.0  0.45  0.4501\n");
+  voxa_test::spit(s / "input_voxa", input);
+  const voxa_test::Outcome o = s.run(300, nullptr, {"--report"});
+  ASSERT_EQ(o.exit_status, 0) << o.err;
+  const std::string json = voxa_test::slurp(s / "voxa_report.json");
+  const std::size_t at = variable_at(json, "HGT2");
+  const double x = json_number(json, "value", at);
+  EXPECT_GT(x, 0.449);
+  EXPECT_LE(x, 0.45);
+  EXPECT_NE(json.find("\"std_error\": null", at), std::string::npos) << json;
+  EXPECT_NE(json.find("\"flag\": \"at bound\"", at), std::string::npos) << json;
+  EXPECT_TRUE(std::isfinite(json_number(json, "std_error", variable_at(json, "HGT3")))) << json;
 }
 
 TEST(Report, AVariableWithoutEffectIsNotDetermined) {
@@ -220,8 +290,8 @@ TEST(Report, AnErrorBelowTheInputResolutionIsSaidSo) {
 }
 
 // The fit with and without --report: the same files but the two reports,
-// the same standard error and exit status, and standard output the same up
-// to the report, which is the text file.
+// the same standard error but the estimate's accounting, the same exit status, and standard output
+// the same up to the report, which is the text file.
 void expect_unchanged(const char* name, const std::function<void(Sandbox&)>& setup,
                       const std::vector<std::string>& args, const char* must_say) {
   Sandbox plain(std::string("report_plain_") + name), with(std::string("report_with_") + name);
@@ -233,7 +303,12 @@ void expect_unchanged(const char* name, const std::function<void(Sandbox&)>& set
   SCOPED_TRACE(name);
   ASSERT_FALSE(a.timed_out || b.timed_out);
   EXPECT_EQ(b.exit_status, a.exit_status);
-  EXPECT_EQ(b.err, a.err);
+  // the estimate's accounting, one line, is all that --report adds there
+  std::string err = b.err;
+  const std::size_t acc = err.find("voxa --report: model runs for the estimate ");
+  ASSERT_NE(acc, std::string::npos) << err;
+  err.erase(acc, err.find('\n', acc) + 1 - acc);
+  EXPECT_EQ(err, a.err);
   ASSERT_GE(b.out.size(), a.out.size());
   EXPECT_EQ(b.out.substr(0, a.out.size()), a.out);
   const std::string report = voxa_test::slurp(with / "voxa_report.txt");
