@@ -268,6 +268,11 @@ Covariance covariance(const Matrix& gradients, const std::vector<double>& r,
   }
   add_determined_combinations(cov, c.undetermined);
   c.cov = cov;
+  c.misfit = mis;
+  c.curvature_inverse = Matrix(n, n, nan);
+  for (std::size_t i = 0; i < k; ++i) {
+    for (std::size_t j = 0; j < k; ++j) c.curvature_inverse(active[i], active[j]) = hinv(i, j);
+  }
   c.std_error.assign(n, nan);
   c.corr = Matrix(n, n, nan);
   for (std::size_t p = 0; p < n; ++p) {

@@ -49,6 +49,8 @@ struct Covariance {
   std::vector<double> std_error;  // NaN where not determined
   Matrix corr;                    // n by n; NaN where not determined
   Matrix cov;                     // n by n, on the determined directions; NaN for no effect
+  Matrix curvature_inverse;       // H^-1 on the same directions
+  std::vector<double> misfit;     // per spectrum: its misfit m_k
   std::vector<char> determined;
   std::vector<Undetermined> undetermined;
 };

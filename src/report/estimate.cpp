@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "base/listread.hpp"
 #include "model/model_pool.hpp"
 #include "model/wrinput.hpp"
 #include "optimise/afun.hpp"
@@ -57,7 +58,7 @@ Plan plan_for(double x, double h, double q, double lower, double upper) {
 
 }  // namespace
 
-Estimate estimate_errors(double timeout_seconds) {
+Estimate estimate_errors(double timeout_seconds, const ProfileRequest& profile) {
   const auto t0 = std::chrono::steady_clock::now();
   Estimate e;
   const std::size_t n = std::size_t(vd.ndim);
@@ -182,6 +183,47 @@ Estimate estimate_errors(double timeout_seconds) {
   }
   e.cov = covariance(gradients, centre.r, e.points);
   e.made = true;
+  if (profile.on) {
+    e.profiled = true;
+    ProfileStart s;
+    std::vector<std::size_t> which;
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::string sym(rec::trim_right(vd.varsymbol(vd.ivar(int(k + 1)))));
+      if (profile.symbols.empty() ||
+          std::find(profile.symbols.begin(), profile.symbols.end(), sym) != profile.symbols.end())
+        which.push_back(k);
+      s.lower.push_back(vd.pmin(int(k + 1)));
+      s.upper.push_back(vd.pmax(int(k + 1)));
+    }
+    for (const std::string& sym : profile.symbols) {
+      bool found = false;
+      for (std::size_t k = 0; k < n; ++k)
+        found = found || sym == rec::trim_right(vd.varsymbol(vd.ivar(int(k + 1))));
+      if (!found) e.not_free.push_back(sym);
+    }
+    s.x = e.x;
+    s.gradients = std::move(gradients);
+    s.r = centre.r;
+    s.spectrum_points = e.points;
+    s.misfit = e.cov.misfit;
+    s.cov = e.cov.cov;
+    s.curvature_inverse = e.cov.curvature_inverse;
+    s.resolution = q;
+    // The refits of the profiles go the estimate's own way: model runs
+    // beside the fit, as many at once as the pool allows.
+    const ResidualsAt at = [&](const std::vector<std::vector<double>>& xs) {
+      std::vector<std::optional<std::vector<double>>> out;
+      for (Trial& t : evaluate_trials(pool, xs, counts)) {
+        if (t.ok) {
+          out.emplace_back(std::move(t.r));
+        } else {
+          out.emplace_back(std::nullopt);
+        }
+      }
+      return out;
+    };
+    e.profiles = profile_intervals(s, which, at);
+  }
   e.trial_points = counts.points;
   e.results_needed = counts.needed;
   e.results_reused = counts.reused;

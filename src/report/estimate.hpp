@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report/covariance.hpp"
+#include "report/profile.hpp"
 
 namespace voxa {
 
@@ -27,11 +28,21 @@ struct Estimate {
   std::int64_t results_needed = 0;
   std::int64_t results_reused = 0;  // results of runs made before they were needed
   double seconds = 0;               // wall time of the estimate
+  bool profiled = false;            // profiles were asked for
+  std::vector<ProfileInterval> profiles;
+  std::vector<std::string> not_free;  // names asked for a profile that are no free variable
+};
+
+// Which profile intervals to make besides: none, or those of the free
+// variables named (every free variable when none is named).
+struct ProfileRequest {
+  bool on = false;
+  std::vector<std::string> symbols;
 };
 
 // Estimates at the best point that the objective function recorded. Model
 // runs take at most `timeout_seconds` each (0: no limit). Never stops the
 // run: a failure is the reason in the result.
-Estimate estimate_errors(double timeout_seconds);
+Estimate estimate_errors(double timeout_seconds, const ProfileRequest& profile = {});
 
 }  // namespace voxa

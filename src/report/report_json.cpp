@@ -81,6 +81,26 @@ std::string render_json(const ReportView& v) {
     }
   }
   j.end();
+  j.key("profiles");
+  if (v.profiles) {
+    j.begin_array(Layout::lines);
+    for (const ProfileRow& p : *v.profiles) {
+      j.begin_object();
+      j.key("symbol").string(p.symbol);
+      j.key("lower_1").number(p.lower1);
+      j.key("upper_1").number(p.upper1);
+      j.key("lower_2").number(p.lower2);
+      j.key("upper_2").number(p.upper2);
+      j.key("lower_at_bound").boolean(p.lower_bound);
+      j.key("upper_at_bound").boolean(p.upper_bound);
+      j.key("second_minimum").boolean(p.second_minimum);
+      j.key("reason").string_or_null(p.why.empty() ? std::nullopt : std::optional(p.why));
+      j.end();
+    }
+    j.end();
+  } else {
+    j.null();
+  }
   const auto if_made = [&](double x) {
     j.number(v.made ? std::optional<double>(x) : std::nullopt);
   };

@@ -37,6 +37,37 @@ std::string missed_line(const MissedDirection& d) {
   return "  the change " + combination(d) + " (times any amount) leaves the spectra unchanged";
 }
 
+// The profile intervals as offsets from the best value, asymmetric where
+// they are, with what ended them.
+template <typename Line>
+void profile_lines(const std::vector<ProfileRow>& rows, Line& line) {
+  line("");
+  line("Profile intervals (the other variables refitted at each value), from the best value:");
+  line("variable     -2 errors    -1 error    +1 error   +2 errors  note");
+  for (const ProfileRow& p : rows) {
+    char buf[160];
+    const auto end = [&](double at) {
+      return std::isfinite(at) ? printf_s("%+12.4g", at - p.value) : std::string(11, ' ') + "-";
+    };
+    std::string note = p.why;
+    const auto add = [&note](const char* what) {
+      note += (note.empty() ? "" : "; ") + std::string(what);
+    };
+    if (p.lower_bound) add("reaches the lower bound");
+    if (p.upper_bound) add("reaches the upper bound");
+    if (p.second_minimum) add("a second minimum: the profile falls again");
+    if (p.why.empty() && !p.lower_bound && !p.upper_bound &&
+        !(std::isfinite(p.lower2) && std::isfinite(p.upper2)))
+      add("stays below the two-error rise within three straight-line errors");
+    std::snprintf(buf, sizeof buf, "%-8s%s%s%s%s  %s", p.symbol.c_str(), end(p.lower2).c_str(),
+                  end(p.lower1).c_str(), end(p.upper1).c_str(), end(p.upper2).c_str(),
+                  note.c_str());
+    std::string l = buf;
+    while (!l.empty() && l.back() == ' ') l.pop_back();
+    line(l);
+  }
+}
+
 }  // namespace
 
 std::string render_text(const ReportView& v) {
@@ -97,6 +128,7 @@ std::string render_text(const ReportView& v) {
     if (!v.strong.empty()) line("Strongly correlated (beyond +-0.9):");
     for (const StrongPair& s : v.strong)
       line("  " + s.a + " and " + s.b + printf_s(": %.4f", s.correlation));
+    if (v.profiles) profile_lines(*v.profiles, line);
     line("");
     // No pooled noise here: the errors use each spectrum's own, listed with
     // the spectra below.

@@ -137,6 +137,30 @@ ReportView report_view(const Estimate& e, const FitFacts& fit) {
     v.s2 = e.cov.s2;
     v.points = e.cov.points;
   }
+  if (e.made && e.profiled) {
+    v.profiles.emplace();
+    for (const ProfileInterval& p : e.profiles) {
+      ProfileRow row;
+      row.symbol = symbol(p.variable);
+      row.value = e.x[p.variable];
+      row.lower1 = p.lower1;
+      row.upper1 = p.upper1;
+      row.lower2 = p.lower2;
+      row.upper2 = p.upper2;
+      row.lower_bound = p.lower_bound;
+      row.upper_bound = p.upper_bound;
+      row.second_minimum = p.second_minimum;
+      row.why = p.why;
+      v.profiles->push_back(std::move(row));
+    }
+    for (const std::string& name : e.not_free) {
+      ProfileRow row;
+      row.symbol = name;
+      row.value = row.lower1 = row.upper1 = row.lower2 = row.upper2 = std::nan("");
+      row.why = "not a free variable";
+      v.profiles->push_back(std::move(row));
+    }
+  }
   for (std::int32_t s = 1; s <= sd.nspec; ++s) {
     SpectrumRow row;
     row.file = std::string(rec::trim_right(sd.spect(s).fname));

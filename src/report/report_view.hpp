@@ -64,6 +64,16 @@ struct MissedDirection {
   std::vector<Determined> determined;
 };
 
+// A profile interval: the ends of one and two errors as values (NaN where
+// the profile did not rise that far), and what the report says of it.
+struct ProfileRow {
+  std::string symbol;
+  double value = 0;
+  double lower1 = 0, upper1 = 0, lower2 = 0, upper2 = 0;
+  bool lower_bound = false, upper_bound = false, second_minimum = false;
+  std::string why;  // when it could not be made
+};
+
 struct SpectrumRow {
   std::string file;
   std::int32_t points = 0;
@@ -78,6 +88,7 @@ struct ReportView {
   Matrix correlation;  // when made
   std::vector<StrongPair> strong;
   std::vector<MissedDirection> missed;
+  std::optional<std::vector<ProfileRow>> profiles;  // when asked for
   bool any_coarse = false, any_enlarged = false;
   bool any_one_sided_near = false;      // one-sided because a bound is near the value
   bool any_one_sided_enlarged = false;  // one-sided because an enlarged step met a bound

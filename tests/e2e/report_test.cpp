@@ -182,6 +182,36 @@ TEST(Report, LinearModelMatchesTheClosedForm) {
   }
 }
 
+// With --profile the heights of the linear model, held at each value with
+// the other refitted, give intervals as wide as one and two straight-line
+// errors (the model sees three decimals, so the ends agree to a few per
+// cent), centred where the fit ended; a name that is no free variable is
+// said to be so.
+TEST(Report, ProfileIntervalsOfALinearModel) {
+  Sandbox s("report_profile");
+  linear_fit(s, false);
+  const voxa_test::Outcome o =
+      s.run(300, nullptr, {"--report", "--profile=HGT3,NONE", "--jobs", "2"});
+  ASSERT_EQ(o.exit_status, 0) << o.err;
+  const std::string json = voxa_test::slurp(s / "voxa_report.json");
+  const std::size_t at = json.find("{\"symbol\": \"HGT3\", \"lower_1\": ");
+  ASSERT_NE(at, std::string::npos) << json;
+  const double x = json_number(json, "value", variable_at(json, "HGT3"));
+  const double se = json_number(json, "std_error", variable_at(json, "HGT3"));
+  const double lo1 = json_number(json, "lower_1", at), hi1 = json_number(json, "upper_1", at);
+  const double lo2 = json_number(json, "lower_2", at), hi2 = json_number(json, "upper_2", at);
+  EXPECT_NEAR((hi1 - lo1) / 2 / se, 1.0, 0.05) << json;
+  EXPECT_NEAR((hi2 - lo2) / 4 / se, 1.0, 0.05) << json;
+  // centred on the best point up to how closely the fit found the minimum
+  EXPECT_NEAR((hi1 + lo1) / 2, x, 0.3 * se) << json;
+  EXPECT_NEAR((hi2 + lo2) / 2, x, 0.3 * se) << json;
+  EXPECT_EQ(json.find("{\"symbol\": \"HGT2\", \"lower_1\": "), std::string::npos);
+  EXPECT_NE(json.find("{\"symbol\": \"NONE\", \"lower_1\": null"), std::string::npos);
+  const std::string text = voxa_test::slurp(s / "voxa_report.txt");
+  EXPECT_NE(text.find("Profile intervals"), std::string::npos) << text;
+  EXPECT_NE(text.find("not a free variable"), std::string::npos) << text;
+}
+
 // Two heights of one line enter the spectra only as their sum: each is not
 // determined, the sum is, with the error of the one height of the same fit
 // (three free variables, as here).
