@@ -163,9 +163,11 @@ ProfileInterval interval_of(std::size_t k, const std::vector<Point>& points, dou
         if (p.k != k || p.side != side) continue;
         const double rise = p.objective - objective_0;
         if (level == 0) {
-          if (rise < -levels[0] / 2 || (rose && rise < highest - levels[0]))
+          // clearly below the best point, or down again by half the
+          // one-error rise from a crest at least that high
+          if (rise < -levels[0] / 2 || (rose && rise < highest - levels[0] / 2))
             iv.second_minimum = true;
-          rose = rose || rise >= levels[0];
+          rose = rose || rise >= levels[0] / 2;
           highest = std::max(highest, rise);
           bound = bound || p.at_bound;
         }
@@ -207,7 +209,7 @@ std::vector<ProfileInterval> profile_intervals(const ProfileStart& s,
     xs.push_back(points[i].x);
     whose.push_back(i);
   }
-  bool ok = why.empty() && evaluate(points, xs, whose, residuals, w, why);
+  bool ok = why.empty() && (points.empty() || evaluate(points, xs, whose, residuals, w, why));
   for (int round = 0; ok && round < kRounds; ++round) {
     xs.clear();
     whose.clear();

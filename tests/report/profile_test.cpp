@@ -1,7 +1,7 @@
 // Profile intervals of a model linear in its variables: the profile is a
 // parabola and its one- and two-error intervals are the straight-line
 // error and twice it, in closed form; a bound within the interval ends it
-// there.
+// there; a model that fits as well at -x as at x shows its second minimum.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -120,6 +120,46 @@ TEST(Profile, ALinearModelGivesTheStraightLineErrorInClosedForm) {
   EXPECT_TRUE(bounded.upper_bound);
   EXPECT_TRUE(std::isnan(bounded.upper1));
   EXPECT_NEAR(bounded.lower1, x[0] - c.std_error[0], 1e-6 * c.std_error[0]);
+}
+
+// r_i = x^2 - 1 + n_i: the data fix x^2, so x and -x fit alike; with noise
+// as large as here the profile reaches the other side within three errors.
+TEST(Profile, ASecondMinimumIsSeen) {
+  std::vector<double> n;
+  double mean = 0;
+  for (std::size_t i = 0; i < kRows; ++i) {
+    n.push_back(10.0 * std::sin(7.7 * double(i) + 1.3));
+    mean += n.back() / double(kRows);
+  }
+  const auto residuals = [&](double x) {
+    std::vector<double> r;
+    for (const double v : n) r.push_back(x * x - 1 + v);
+    return r;
+  };
+  const double best = std::sqrt(1 - mean);
+  voxa::Matrix g(1, kRows, 2 * best);
+  const voxa::Covariance c = voxa::covariance(g, residuals(best));
+  ASSERT_GT(3 * c.std_error[0], best);  // the grid reaches the far side of zero
+  voxa::ProfileStart s;
+  s.x = {best};
+  s.gradients = g;
+  s.r = residuals(best);
+  s.spectrum_points = {kRows};
+  s.misfit = c.misfit;
+  s.cov = c.cov;
+  s.curvature_inverse = c.curvature_inverse;
+  s.lower = {-1e9};
+  s.upper = {1e9};
+  s.resolution = {1e-9};
+  const voxa::ResidualsAt at = [&](const std::vector<std::vector<double>>& xs) {
+    std::vector<std::optional<std::vector<double>>> out;
+    for (const auto& p : xs) out.emplace_back(residuals(p[0]));
+    return out;
+  };
+  const voxa::ProfileInterval p = voxa::profile_intervals(s, {0}, at)[0];
+  EXPECT_TRUE(p.second_minimum);
+  // above the best value the profile only rises
+  EXPECT_TRUE(std::isfinite(p.upper1));
 }
 
 }  // namespace
