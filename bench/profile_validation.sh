@@ -96,20 +96,23 @@ awk '
     n[key]++; t = $3; v = $4
     s[key] += v; ss[key] += v * v
     if (ok($5)) { se[key] += $5; nse[key]++; if (v - $5 <= t && t <= v + $5) in_se[key]++ }
-    if (ok($6) && ok($7)) { half[key] += ($7 - $6) / 2; nhalf[key]++; if ($6 <= t && t <= $7) in1[key]++ }
-    if (ok($8) && ok($9)) { n2[key]++; if ($8 <= t && t <= $9) in2[key]++ } }
+    # an end the profile did not reach lies beyond the range it went: open
+    if (ok($6) && ok($7)) { half[key] += ($7 - $6) / 2; nhalf[key]++ }
+    if (ok($6) || ok($7)) { np[key]++; if ((!ok($6) || $6 <= t) && (!ok($7) || t <= $7)) in1[key]++ }
+    if (ok($6) || ok($7)) { if ((!ok($8) || $8 <= t) && (!ok($9) || t <= $9)) in2[key]++ } }
   END {
-    printf "%-12s %6s %11s %11s %11s %8s %8s %7s %7s %7s\n", "fit var", "draws", "scatter",
-      "mean se", "mean half1", "sc/se", "sc/prof", "cov se", "cov p1", "cov p2"
+    printf "%-12s %6s %11s %11s %11s %8s %8s %7s %7s %7s %6s\n", "fit var", "draws", "scatter",
+      "mean se", "mean half1", "sc/se", "sc/prof", "cov se", "cov p1", "cov p2", "closed"
     for (i = 1; i <= nk; i++) {
       k = order[i]; m = s[k] / n[k]; sd = sqrt((ss[k] - n[k] * m * m) / (n[k] - 1))
       mse = nse[k] ? se[k] / nse[k] : 0; mh = nhalf[k] ? half[k] / nhalf[k] : 0
-      printf "%-12s %6d %11.6f %11.6f %11.6f %8.3f %8.3f %6.1f%% %6.1f%% %6.1f%%\n", k, n[k], sd, mse, mh,
-        mse ? sd / mse : 0, mh ? sd / mh : 0, 100 * in_se[k] / n[k], 100 * in1[k] / n[k],
-        100 * in2[k] / n[k]
+      printf "%-12s %6d %11.6f %11.6f %11.6f %8.3f %8.3f %6.1f%% %6.1f%% %6.1f%% %6d\n", k, n[k], sd, mse, mh,
+        mse ? sd / mse : 0, mh ? sd / mh : 0, 100 * in_se[k] / nse[k], np[k] ? 100 * in1[k] / np[k] : 0,
+        np[k] ? 100 * in2[k] / np[k] : 0, nhalf[k]
     }
     print "scatter: sample deviation of the fitted values; sc/se and sc/prof: scatter over the"
     print "mean straight-line error and over the mean half width of the one-error profile"
     print "interval; cov: share of draws whose interval holds the true value (nominal 68.3 %,"
-    print "and 95.4 % for the two-error profile interval p2)"
+    print "and 95.4 % for the two-error profile interval p2; an end the profile did not reach"
+    print "counts as open); closed: draws whose one-error profile interval has both ends"
   }' "$work/values"

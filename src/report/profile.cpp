@@ -1,8 +1,8 @@
 // Profile intervals on a grid of half straight-line errors on each side of
-// the best point. At each grid value the other variables start where the
-// covariance puts the conditional best (exact for a model linear in its
-// variables) and take a few Gauss-Newton steps with the estimate's
-// Jacobian, each accepted only where it lowers the objective. The ends
+// the best point, out to five of them. At each grid value the other
+// variables start where the covariance puts the conditional best (exact for
+// a model linear in its variables) and take a few Gauss-Newton steps with
+// the estimate's Jacobian, each accepted only where it lowers the objective. The ends
 // where the profile crosses a rise of one and four are interpolated in the
 // square root of the rise, which is straight where the profile is a
 // parabola.
@@ -18,8 +18,11 @@ namespace voxa {
 
 namespace {
 
-constexpr int kGrid = 6;    // points on each side, half a straight-line error apart
-constexpr int kRounds = 3;  // Gauss-Newton rounds over the other variables
+constexpr int kGrid = 10;   // points on each side, half a straight-line error apart
+constexpr int kRounds = 4;  // Gauss-Newton rounds over the other variables
+// Each round tries the step and its half and double at once: along a curved
+// valley the Jacobian of the best point over- or undershoots.
+constexpr double kStepScales[3] = {1.0, 0.5, 2.0};
 constexpr double kLevels[2] = {1, 4};
 const double kNan = std::numeric_limits<double>::quiet_NaN();
 
@@ -222,8 +225,11 @@ std::vector<ProfileInterval> profile_intervals(const ProfileStart& s,
         x[o] += step[o];
       }
       if (!moves) continue;
-      xs.push_back(std::move(x));
-      whose.push_back(i);
+      for (const double scale : kStepScales) {
+        for (std::size_t o = 0; o < x.size(); ++o) x[o] = points[i].x[o] + scale * step[o];
+        xs.push_back(x);
+        whose.push_back(i);
+      }
     }
     if (xs.empty()) break;
     ok = evaluate(points, xs, whose, residuals, w, why);

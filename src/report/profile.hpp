@@ -28,7 +28,7 @@ struct ProfileInterval {
   std::size_t variable = 0;
   // Ends of the one- and two-standard-error intervals as values of the
   // variable; NaN where the profile did not rise that far within the range
-  // it went (three straight-line errors, or a bound).
+  // it went (five straight-line errors, or a bound).
   double lower1 = 0, upper1 = 0, lower2 = 0, upper2 = 0;
   bool lower_bound = false, upper_bound = false;  // went as far as a soft bound first
   bool second_minimum = false;  // the profile falls again, or below the best point

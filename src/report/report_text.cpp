@@ -58,7 +58,7 @@ void profile_lines(const std::vector<ProfileRow>& rows, Line& line) {
     if (p.second_minimum) add("a second minimum: the profile falls again");
     if (p.why.empty() && !p.lower_bound && !p.upper_bound &&
         !(std::isfinite(p.lower2) && std::isfinite(p.upper2)))
-      add("stays below the two-error rise within three straight-line errors");
+      add("stays below the two-error rise within five straight-line errors");
     std::snprintf(buf, sizeof buf, "%-8s%s%s%s%s  %s", p.symbol.c_str(), end(p.lower2).c_str(),
                   end(p.lower1).c_str(), end(p.upper1).c_str(), end(p.upper2).c_str(),
                   note.c_str());
