@@ -87,6 +87,14 @@ void model_result(bool reused) {
   draw(false);
 }
 
+void say(std::string_view line) {
+  erase();
+  std::string text(line);
+  text += '\n';
+  std::fflush(stderr);
+  if (::write(STDERR_FILENO, text.data(), text.size()) < 0) s.shown = false;
+}
+
 void erase() {
   if (!s.shown || s.drawn == 0) return;
   std::string blank(s.drawn + 2, ' ');

@@ -18,6 +18,10 @@ void evaluation(double value);
 // from an earlier spectrum of the same evaluation.
 void model_result(bool reused);
 
+// One line of its own on standard error, in every setting; the status
+// line, when shown, is erased first and drawn again at the next change.
+void say(std::string_view line);
+
 // At the end of the run, before its last words on standard error: erases
 // the line.
 void erase();

@@ -18,6 +18,7 @@ namespace voxa {
 namespace {
 
 constexpr int kLine = 80;
+constexpr double kThreeDecimals = 0.001;
 
 // Value of the four-character symbol: constants first, then free variables;
 // nullopt when no symbol matches.
@@ -37,7 +38,7 @@ std::optional<double> symbol_value(std::string_view sym, std::span<const double>
 void put_piece(std::string& out, int o, std::string_view src, double v) {
   rec::TextBuffer buf(std::size_t(o <= kLine ? kLine + 1 - o : 0));
   {
-    rec::Writer w(v > -999.0 && v < 9999.0 ? "(a,f8.3)"_fmt : "(a,f8.1)"_fmt, buf);
+    rec::Writer w(input_resolution(v) == kThreeDecimals ? "(a,f8.3)"_fmt : "(a,f8.1)"_fmt, buf);
     w << src << v;
     w.end();
   }
@@ -101,6 +102,10 @@ bool write_input(rec::Sink& sink, rec::LineFile& in, const std::string& tmpl, do
 }
 
 }  // namespace
+
+// Eight columns hold three decimals from -998.999 to 9998.999; values
+// outside get one decimal.
+double input_resolution(double v) { return v > -999.0 && v < 9999.0 ? kThreeDecimals : 0.1; }
 
 void wrinput(const std::string& tmpl, double emin, double emax, std::int32_t ntot,
              std::span<const double> x) {

@@ -6,6 +6,10 @@
 
 namespace voxa {
 
+// The step between the values that reach the model input: a value is written
+// with three decimals above -999 and below 9999, with one otherwise.
+double input_resolution(double v);
+
 // Writes "INPUT" from the template with the trial values substituted and the
 // model mesh appended.
 void wrinput(const std::string& tmpl, double emin, double emax, std::int32_t ntot,

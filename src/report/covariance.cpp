@@ -31,15 +31,65 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace voxa {
 
-SymEigen jacobi_eigen(std::vector<double> a, std::size_t n) {
+namespace {
+
+// Within each undetermined direction u of several variables, the first
+// variable that takes part, i, paired with each other one, j: the
+// combination x_i - (u_i / u_j) x_j does not change along u. Its variance
+// w^T C w is that of a quantity the data determine when it does not change
+// along any other undetermined direction either; C holds no part along
+// those directions.
+void add_determined_combinations(const Matrix& cov, std::vector<Undetermined>& directions) {
+  for (Undetermined& u : directions) {
+    if (u.no_effect) continue;
+    const std::size_t n = u.step.size();
+    std::size_t first = n;
+    for (std::size_t j = 0; j < n; ++j) {
+      if (u.step[j] == 0) continue;
+      if (first == n) {
+        first = j;
+        continue;
+      }
+      Combination comb;
+      comb.weight.assign(n, 0.0);
+      comb.weight[first] = 1;
+      comb.weight[j] = -u.step[first] / u.step[j];
+      bool across = true;
+      for (const Undetermined& other : directions) {
+        double dot = 0, ww = 0, oo = 0;
+        for (std::size_t q = 0; q < n; ++q) {
+          dot += comb.weight[q] * other.step[q];
+          ww += comb.weight[q] * comb.weight[q];
+          oo += other.step[q] * other.step[q];
+        }
+        across = across && std::fabs(dot) <= 1e-6 * std::sqrt(ww * oo);
+      }
+      if (!across) continue;
+      double var = 0;
+      for (std::size_t p = 0; p < n; ++p) {
+        for (std::size_t q = 0; q < n; ++q) {
+          if (comb.weight[p] != 0 && comb.weight[q] != 0)
+            var += comb.weight[p] * cov(p, q) * comb.weight[q];
+        }
+      }
+      comb.std_error = std::sqrt(std::max(var, 0.0));
+      u.determined.push_back(std::move(comb));
+    }
+  }
+}
+
+}  // namespace
+
+SymEigen jacobi_eigen(Matrix a) {
+  const std::size_t n = a.rows();
   SymEigen e;
-  e.vectors.assign(n * n, 0.0);
-  for (std::size_t i = 0; i < n; ++i) e.vectors[i * n + i] = 1;
-  auto A = [&](std::size_t i, std::size_t j) -> double& { return a[i * n + j]; };
-  auto V = [&](std::size_t i, std::size_t j) -> double& { return e.vectors[i * n + j]; };
+  e.vectors = Matrix::identity(n);
+  Matrix& A = a;
+  Matrix& V = e.vectors;
   for (int sweep = 0; sweep < 100; ++sweep) {
     double off = 0, diag = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -77,9 +127,19 @@ SymEigen jacobi_eigen(std::vector<double> a, std::size_t n) {
   return e;
 }
 
+SymEigen jacobi_eigen(std::vector<double> a, std::size_t n) {
+  return jacobi_eigen(Matrix(n, n, std::move(a)));
+}
+
 Covariance covariance(const std::vector<double>& jac, const std::vector<double>& r, std::size_t n,
                       const std::vector<std::size_t>& spectrum_points) {
+  return covariance(Matrix(n, r.size(), jac), r, spectrum_points);
+}
+
+Covariance covariance(const Matrix& gradients, const std::vector<double>& r,
+                      const std::vector<std::size_t>& spectrum_points) {
   Covariance c;
+  const std::size_t n = gradients.rows();
   c.points = r.size();
   const std::size_t m = c.points;
   for (const double v : r) c.rr += v * v;
@@ -117,19 +177,19 @@ Covariance covariance(const std::vector<double>& jac, const std::vector<double>&
   }
 
   // The curvature H and the gradient's spread V.
-  std::vector<double> nm(n * n, 0.0), spread(n * n, 0.0);
+  Matrix nm(n, n), spread(n, n);
   for (std::size_t p = 0; p < n; ++p) {
     for (std::size_t q = p; q < n; ++q) {
       double h = 0, v = 0;
       for (std::size_t k = 0; k < ns; ++k) {
         double a = 0;
         for (std::size_t i = bounds[k]; i < bounds[k + 1] && i < m; ++i)
-          a += jac[p * m + i] * jac[q * m + i];
+          a += gradients(p, i) * gradients(q, i);
         h += wh[k] * a;
         v += wv[k] * a;
       }
-      nm[p * n + q] = nm[q * n + p] = h;
-      spread[p * n + q] = spread[q * n + p] = v;
+      nm(p, q) = nm(q, p) = h;
+      spread(p, q) = spread(q, p) = v;
     }
   }
 
@@ -137,7 +197,7 @@ Covariance covariance(const std::vector<double>& jac, const std::vector<double>&
   c.determined.assign(n, 1);
   std::vector<std::size_t> active;
   for (std::size_t q = 0; q < n; ++q) {
-    if (nm[q * n + q] > 0 && std::isfinite(nm[q * n + q])) {
+    if (nm(q, q) > 0 && std::isfinite(nm(q, q))) {
       active.push_back(q);
     } else {
       Undetermined u;
@@ -150,21 +210,22 @@ Covariance covariance(const std::vector<double>& jac, const std::vector<double>&
   }
 
   const std::size_t k = active.size();
-  std::vector<double> d(k), a(k * k);
-  for (std::size_t i = 0; i < k; ++i) d[i] = 1 / std::sqrt(nm[active[i] * n + active[i]]);
+  std::vector<double> d(k);
+  Matrix a(k, k);
+  for (std::size_t i = 0; i < k; ++i) d[i] = 1 / std::sqrt(nm(active[i], active[i]));
   for (std::size_t i = 0; i < k; ++i) {
-    for (std::size_t j = 0; j < k; ++j) a[i * k + j] = d[i] * nm[active[i] * n + active[j]] * d[j];
+    for (std::size_t j = 0; j < k; ++j) a(i, j) = d[i] * nm(active[i], active[j]) * d[j];
   }
-  const SymEigen e = jacobi_eigen(a, k);
+  const SymEigen e = jacobi_eigen(a);
 
   // Pseudo-inverse on the directions with information; the others named.
-  std::vector<double> inv(k * k, 0.0);
+  Matrix inv(k, k);
   for (std::size_t v = 0; v < k; ++v) {
     const double lambda = e.values[v];
     if (lambda > kSingular) {
       for (std::size_t i = 0; i < k; ++i) {
         for (std::size_t j = 0; j < k; ++j) {
-          inv[i * k + j] += e.vectors[i * k + v] * e.vectors[j * k + v] / lambda;
+          inv(i, j) += e.vectors(i, v) * e.vectors(j, v) / lambda;
         }
       }
       continue;
@@ -175,8 +236,8 @@ Covariance covariance(const std::vector<double>& jac, const std::vector<double>&
     u.step.assign(n, 0.0);
     double big = 0;
     for (std::size_t i = 0; i < k; ++i) {
-      if (std::fabs(e.vectors[i * k + v]) < 0.05) continue;
-      u.step[active[i]] = d[i] * e.vectors[i * k + v];
+      if (std::fabs(e.vectors(i, v)) < 0.05) continue;
+      u.step[active[i]] = d[i] * e.vectors(i, v);
       big = std::max(big, std::fabs(u.step[active[i]]));
       c.determined[active[i]] = 0;
     }
@@ -187,36 +248,42 @@ Covariance covariance(const std::vector<double>& jac, const std::vector<double>&
   }
 
   // H^-1 V H^-1 on the active variables, H^-1 in their own units.
-  std::vector<double> hinv(k * k), hv(k * k, 0.0);
+  Matrix hinv(k, k), hv(k, k);
   for (std::size_t i = 0; i < k; ++i) {
-    for (std::size_t j = 0; j < k; ++j) hinv[i * k + j] = d[i] * inv[i * k + j] * d[j];
+    for (std::size_t j = 0; j < k; ++j) hinv(i, j) = d[i] * inv(i, j) * d[j];
   }
   for (std::size_t i = 0; i < k; ++i) {
     for (std::size_t j = 0; j < k; ++j) {
-      for (std::size_t l = 0; l < k; ++l)
-        hv[i * k + j] += hinv[i * k + l] * spread[active[l] * n + active[j]];
+      for (std::size_t l = 0; l < k; ++l) hv(i, j) += hinv(i, l) * spread(active[l], active[j]);
     }
   }
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  std::vector<double> cov(n * n, nan);
+  Matrix cov(n, n, nan);
   for (std::size_t i = 0; i < k; ++i) {
     for (std::size_t j = 0; j < k; ++j) {
       double sum = 0;
-      for (std::size_t l = 0; l < k; ++l) sum += hv[i * k + l] * hinv[l * k + j];
-      cov[active[i] * n + active[j]] = sum;
+      for (std::size_t l = 0; l < k; ++l) sum += hv(i, l) * hinv(l, j);
+      cov(active[i], active[j]) = sum;
     }
   }
+  add_determined_combinations(cov, c.undetermined);
+  c.cov = cov;
+  c.misfit = mis;
+  c.curvature_inverse = Matrix(n, n, nan);
+  for (std::size_t i = 0; i < k; ++i) {
+    for (std::size_t j = 0; j < k; ++j) c.curvature_inverse(active[i], active[j]) = hinv(i, j);
+  }
   c.std_error.assign(n, nan);
-  c.corr.assign(n * n, nan);
+  c.corr = Matrix(n, n, nan);
   for (std::size_t p = 0; p < n; ++p) {
     if (!c.determined[p]) continue;
-    c.std_error[p] = std::sqrt(cov[p * n + p]);
+    c.std_error[p] = std::sqrt(cov(p, p));
   }
   for (std::size_t p = 0; p < n; ++p) {
     for (std::size_t q = 0; q < n; ++q) {
       if (!c.determined[p] || !c.determined[q]) continue;
       const double den = c.std_error[p] * c.std_error[q];
-      c.corr[p * n + q] = p == q ? 1.0 : (den > 0 ? cov[p * n + q] / den : nan);
+      c.corr(p, q) = p == q ? 1.0 : (den > 0 ? cov(p, q) / den : nan);
     }
   }
   return c;

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cmath>
 
+#include "base/listread.hpp"
 #include "model/model_pool.hpp"
+#include "model/wrinput.hpp"
 #include "optimise/afun.hpp"
 #include "report/trial_residuals.hpp"
 #include "tables/spectr.hpp"
@@ -56,9 +58,7 @@ Plan plan_for(double x, double h, double q, double lower, double upper) {
 
 }  // namespace
 
-double input_resolution(double v) { return std::fabs(v) < 999.0 ? 0.001 : 0.1; }
-
-Estimate estimate_errors(double timeout_seconds) {
+Estimate estimate_errors(double timeout_seconds, const ProfileRequest& profile) {
   const auto t0 = std::chrono::steady_clock::now();
   Estimate e;
   const std::size_t n = std::size_t(vd.ndim);
@@ -67,6 +67,8 @@ Estimate estimate_errors(double timeout_seconds) {
   e.step.assign(n, 0.0);
   e.sides.assign(n, 0);
   e.coarse.assign(n, 0);
+  e.enlarged.assign(n, 0);
+  e.bound_first.assign(n, 0);
   auto done = [&]() -> Estimate {
     e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return e;
@@ -98,6 +100,7 @@ Estimate estimate_errors(double timeout_seconds) {
     const double lower = vd.pmin(int(k + 1)), upper = vd.pmax(int(k + 1));
     const double h0 = std::max(10 * q[k], std::ceil(1e-3 * (upper - lower) / q[k]) * q[k]);
     plans[k] = plan_for(e.x[k], h0, q[k], lower, upper);
+    e.bound_first[k] = plans[k].lo == 0 || plans[k].hi == 0;
   }
 
   // The best point and both points of every variable, at once; then again
@@ -166,19 +169,61 @@ Estimate estimate_errors(double timeout_seconds) {
     if (!again) break;
   }
 
-  // The Jacobian, column by column.
-  std::vector<double> jac(m * n, 0.0);
+  // The Jacobian, a row per variable.
+  Matrix gradients(n, m);
   for (std::size_t k = 0; k < n; ++k) {
     if (plans[k].h == 0) continue;
     const Trial& a = plans[k].lo != 0 ? lo[k] : centre;
     const Trial& b = plans[k].hi != 0 ? hi[k] : centre;
     const double width = plans[k].hi - plans[k].lo;
-    for (std::size_t i = 0; i < m; ++i) jac[k * m + i] = (b.r[i] - a.r[i]) / width;
+    for (std::size_t i = 0; i < m; ++i) gradients(k, i) = (b.r[i] - a.r[i]) / width;
     e.step[k] = plans[k].h;
     e.sides[k] = plans[k].lo != 0 && plans[k].hi != 0 ? 2 : 1;
+    e.enlarged[k] = grown[k];
   }
-  e.cov = covariance(jac, centre.r, n, e.points);
+  e.cov = covariance(gradients, centre.r, e.points);
   e.made = true;
+  if (profile.on) {
+    e.profiled = true;
+    ProfileStart s;
+    std::vector<std::size_t> which;
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::string sym(rec::trim_right(vd.varsymbol(vd.ivar(int(k + 1)))));
+      if (profile.symbols.empty() ||
+          std::find(profile.symbols.begin(), profile.symbols.end(), sym) != profile.symbols.end())
+        which.push_back(k);
+      s.lower.push_back(vd.pmin(int(k + 1)));
+      s.upper.push_back(vd.pmax(int(k + 1)));
+    }
+    for (const std::string& sym : profile.symbols) {
+      bool found = false;
+      for (std::size_t k = 0; k < n; ++k)
+        found = found || sym == rec::trim_right(vd.varsymbol(vd.ivar(int(k + 1))));
+      if (!found) e.not_free.push_back(sym);
+    }
+    s.x = e.x;
+    s.gradients = std::move(gradients);
+    s.r = centre.r;
+    s.spectrum_points = e.points;
+    s.misfit = e.cov.misfit;
+    s.cov = e.cov.cov;
+    s.curvature_inverse = e.cov.curvature_inverse;
+    s.resolution = q;
+    // The refits of the profiles go the estimate's own way: model runs
+    // beside the fit, as many at once as the pool allows.
+    const ResidualsAt at = [&](const std::vector<std::vector<double>>& xs) {
+      std::vector<std::optional<std::vector<double>>> out;
+      for (Trial& t : evaluate_trials(pool, xs, counts)) {
+        if (t.ok) {
+          out.emplace_back(std::move(t.r));
+        } else {
+          out.emplace_back(std::nullopt);
+        }
+      }
+      return out;
+    };
+    e.profiles = profile_intervals(s, which, at);
+  }
   e.trial_points = counts.points;
   e.results_needed = counts.needed;
   e.results_reused = counts.reused;

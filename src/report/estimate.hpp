@@ -8,16 +8,19 @@
 #include <vector>
 
 #include "report/covariance.hpp"
+#include "report/profile.hpp"
 
 namespace voxa {
 
 struct Estimate {
   bool made = false;
-  std::string why;           // when not made: the reason, one line
-  std::vector<double> x;     // the best point (the one of the best-result log)
-  std::vector<double> step;  // difference step per free variable; 0: none possible
-  std::vector<char> sides;   // 2 central, 1 one-sided (a bound is near), 0 none
-  std::vector<char> coarse;  // the largest step still left the change near the printed resolution
+  std::string why;            // when not made: the reason, one line
+  std::vector<double> x;      // the best point (the one of the best-result log)
+  std::vector<double> step;   // difference step per free variable; 0: none possible
+  std::vector<char> sides;    // 2 central, 1 one-sided (a bound is near), 0 none
+  std::vector<char> coarse;   // the largest step still left the change near the printed resolution
+  std::vector<int> enlarged;  // how often the step was enlarged (the change was too small)
+  std::vector<char> bound_first;  // a bound was within the first step already
   Covariance cov;
   std::vector<std::size_t> points;  // measured points per spectrum
   std::int64_t trial_points = 0;    // points evaluated for the estimate
@@ -25,15 +28,21 @@ struct Estimate {
   std::int64_t results_needed = 0;
   std::int64_t results_reused = 0;  // results of runs made before they were needed
   double seconds = 0;               // wall time of the estimate
+  bool profiled = false;            // profiles were asked for
+  std::vector<ProfileInterval> profiles;
+  std::vector<std::string> not_free;  // names asked for a profile that are no free variable
+};
+
+// Which profile intervals to make besides: none, or those of the free
+// variables named (every free variable when none is named).
+struct ProfileRequest {
+  bool on = false;
+  std::vector<std::string> symbols;
 };
 
 // Estimates at the best point that the objective function recorded. Model
 // runs take at most `timeout_seconds` each (0: no limit). Never stops the
 // run: a failure is the reason in the result.
-Estimate estimate_errors(double timeout_seconds);
-
-// The input resolution of a value written into the model input: the fixed
-// layout gives three decimals, one for values too large for them.
-double input_resolution(double v);
+Estimate estimate_errors(double timeout_seconds, const ProfileRequest& profile = {});
 
 }  // namespace voxa

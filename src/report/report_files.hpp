@@ -1,17 +1,13 @@
 #pragma once
 // The report of the error estimate: "voxa_report.txt" for people (also
-// shown on standard output) and "voxa_report.json" for programs.
+// shown on standard output) and "voxa_report.json" for programs, both
+// printed from one view of the estimate.
 #include <string>
 
 #include "report/estimate.hpp"
+#include "report/report_view.hpp"
 
 namespace voxa {
-
-// What the fit itself contributes to the report.
-struct FitFacts {
-  std::int64_t evaluations = 0;  // evaluations of the objective
-  double seconds = 0;            // wall time of the fit, start to the end of the minimiser
-};
 
 // The people's text and the programs' text of one report.
 std::string report_text(const Estimate& e, const FitFacts& fit);

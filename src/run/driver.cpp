@@ -61,7 +61,9 @@ std::string error_report(const Options& options, std::chrono::steady_clock::time
   FitFacts facts;
   facts.evaluations = afun_state.evaluations;
   facts.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const Estimate e = estimate_errors(options.model_timeout);
+  const Estimate e = estimate_errors(options.model_timeout,
+                                     ProfileRequest{options.profile, options.profile_symbols});
+  status::say(report_accounting(e, facts));
   const std::string text = report_text(e, facts);
   write_report_files(text, report_json(e, facts));
   return text;

@@ -41,7 +41,28 @@ const OptionSpec kOptions[] = {
      }},
     {"report", 0, nullptr, "estimate errors after the fit (voxa_report.txt)",
      [](Options& o, const char*) { o.report = true; }},
+    {"profile", 0, "[=SYMB,...]", "with --report, profile intervals of the variables named (all)",
+     [](Options& o, const char* arg) {
+       o.profile = true;
+       if (arg != nullptr && *arg == '\0') {
+         throw OptionError("option '--profile' takes symbols of one to four characters");
+       }
+       for (std::string rest = arg != nullptr ? arg : ""; !rest.empty();) {
+         const std::size_t comma = rest.find(',');
+         const std::string sym = rest.substr(0, comma);
+         if (sym.empty() || sym.size() > 4) {
+           throw OptionError("option '--profile' takes symbols of one to four characters");
+         }
+         o.profile_symbols.push_back(sym);
+         rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+       }
+     }},
 };
+
+// An option whose value may be left out is written "--name=value".
+bool value_optional(const OptionSpec& spec) {
+  return spec.arg_name != nullptr && spec.arg_name[0] == '[';
+}
 
 // Long-only options get codes above every character.
 constexpr int kLongOnlyBase = 256;
@@ -56,7 +77,7 @@ std::string spelling(const OptionSpec& spec) {
   s += "--";
   s += spec.long_name;
   if (spec.arg_name != nullptr) {
-    s += ' ';
+    if (!value_optional(spec)) s += ' ';
     s += spec.arg_name;
   }
   return s;
@@ -69,7 +90,10 @@ Options parse_options(int argc, char* const* argv) {
   std::string shorts = ":";  // leading ':' tells a missing value from an unknown option
   for (std::size_t i = 0; i < std::size(kOptions); ++i) {
     const OptionSpec& spec = kOptions[i];
-    longs.push_back({spec.long_name, spec.arg_name != nullptr ? required_argument : no_argument,
+    longs.push_back({spec.long_name,
+                     value_optional(spec)       ? optional_argument
+                     : spec.arg_name != nullptr ? required_argument
+                                                : no_argument,
                      nullptr, code_of(i)});
     if (spec.short_name != 0) {
       shorts += spec.short_name;
@@ -103,6 +127,7 @@ Options parse_options(int argc, char* const* argv) {
   if (optind < argc) {
     throw OptionError(std::string("unexpected argument '") + argv[optind] + "' (voxa takes none)");
   }
+  if (options.profile && !options.report) throw OptionError("option '--profile' needs --report");
   return options;
 }
 

@@ -2,15 +2,18 @@
 // The command line: what a run was asked to do, read in the usual GNU way.
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace voxa {
 
 struct Options {
   enum class Action { Fit, Help, Version, Check };
   Action action = Action::Fit;
-  int jobs = 1;              // model programs that may run at once
-  double model_timeout = 0;  // seconds a model run may take; 0: no limit
-  bool report = false;       // estimate errors at the best point and report them
+  int jobs = 1;                              // model programs that may run at once
+  double model_timeout = 0;                  // seconds a model run may take; 0: no limit
+  bool report = false;                       // estimate errors at the best point and report them
+  bool profile = false;                      // with the report, profile intervals
+  std::vector<std::string> profile_symbols;  // of these free variables; none named: of all
 };
 
 // A command line that cannot be obeyed; the text is one line without the

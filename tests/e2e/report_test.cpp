@@ -53,13 +53,14 @@ double line(int k, double e) {
 double energy(int i) { return 700.0 + 0.5 * i; }
 constexpr int kPoints = 41;
 
-std::string measured_linear() {
+std::string measured_linear(double noise_size = 0.01) {
   std::mt19937 gen(20261217);
   std::string s;
   char buf[64];
   for (int i = 0; i < kPoints; ++i) {
     const double u1 = (double(gen()) + 1) / 4294967297.0, u2 = double(gen()) / 4294967296.0;
-    const double noise = 0.01 * std::sqrt(-2 * std::log(u1)) * std::cos(6.283185307179586 * u2);
+    const double noise =
+        noise_size * std::sqrt(-2 * std::log(u1)) * std::cos(6.283185307179586 * u2);
     const double e = energy(i);
     const double y = 2.0 * (line(0, e) + kTrue[0] * line(1, e) + kTrue[1] * line(2, e)) + noise;
     std::snprintf(buf, sizeof buf, "%.3f %.6f\n", e, y);
@@ -68,7 +69,7 @@ std::string measured_linear() {
   return s;
 }
 
-void linear_fit(Sandbox& s, bool dead_variable) {
+void linear_fit(Sandbox& s, bool dead_variable, double noise_size = 0.01) {
   voxa_test::spit(
       s / "input_voxa",
       std::string("spectrum 2  0.0  0.0  XASR  exp.dat\n"
@@ -80,7 +81,7 @@ void linear_fit(Sandbox& s, bool dead_variable) {
   voxa_test::spit(s / "lines.inp", std::string("# three lines\npeak 705.000 1.000 $WDTH\npeak "
                                                "$ENE2 $HGT2 $WDTH\npeak $ENE3 $HGT3 $WDTH\n") +
                                        (dead_variable ? "peak $ENE3 $HDED $WDED\n" : ""));
-  voxa_test::spit(s / "exp.dat", measured_linear());
+  voxa_test::spit(s / "exp.dat", measured_linear(noise_size));
 }
 
 // The few numbers the tests read from the JSON report.
@@ -157,7 +158,11 @@ void expect_closed_form(const Sandbox& s, int nfree) {
   EXPECT_NEAR(h3, kTrue[1], 5 * c.se[1]);
 }
 
+// With --jobs 3 the estimate's model runs go at once and take results the
+// fit made before: its accounting differs, and goes to standard error, so
+// that the report files are byte for byte those of --jobs 1.
 TEST(Report, LinearModelMatchesTheClosedForm) {
+  std::map<std::string, std::string> first;
   for (const char* jobs : {"1", "3"}) {
     Sandbox s(std::string("report_linear_") + jobs);
     linear_fit(s, false);
@@ -166,7 +171,103 @@ TEST(Report, LinearModelMatchesTheClosedForm) {
     SCOPED_TRACE(std::string("jobs ") + jobs);
     expect_closed_form(s, 2);
     EXPECT_FALSE(fs::exists(s / voxa::kRunFolder));
+    EXPECT_NE(o.err.find("voxa --report: model runs for the estimate "), std::string::npos);
+    std::map<std::string, std::string> reports;
+    for (const char* f : kReportFiles) reports[f] = voxa_test::slurp(s / f);
+    if (first.empty()) {
+      first = reports;
+    } else {
+      EXPECT_EQ(reports, first);
+    }
   }
+}
+
+// With --profile the heights of the linear model, held at each value with
+// the other refitted, give intervals as wide as one and two straight-line
+// errors (the model sees three decimals, so the ends agree to a few per
+// cent), centred where the fit ended; a name that is no free variable is
+// said to be so.
+TEST(Report, ProfileIntervalsOfALinearModel) {
+  Sandbox s("report_profile");
+  linear_fit(s, false);
+  const voxa_test::Outcome o =
+      s.run(300, nullptr, {"--report", "--profile=HGT3,NONE", "--jobs", "2"});
+  ASSERT_EQ(o.exit_status, 0) << o.err;
+  const std::string json = voxa_test::slurp(s / "voxa_report.json");
+  const std::size_t at = json.find("{\"symbol\": \"HGT3\", \"lower_1\": ");
+  ASSERT_NE(at, std::string::npos) << json;
+  const double x = json_number(json, "value", variable_at(json, "HGT3"));
+  const double se = json_number(json, "std_error", variable_at(json, "HGT3"));
+  const double lo1 = json_number(json, "lower_1", at), hi1 = json_number(json, "upper_1", at);
+  const double lo2 = json_number(json, "lower_2", at), hi2 = json_number(json, "upper_2", at);
+  EXPECT_NEAR((hi1 - lo1) / 2 / se, 1.0, 0.05) << json;
+  EXPECT_NEAR((hi2 - lo2) / 4 / se, 1.0, 0.05) << json;
+  // centred on the best point up to how closely the fit found the minimum
+  EXPECT_NEAR((hi1 + lo1) / 2, x, 0.3 * se) << json;
+  EXPECT_NEAR((hi2 + lo2) / 2, x, 0.3 * se) << json;
+  EXPECT_EQ(json.find("{\"symbol\": \"HGT2\", \"lower_1\": "), std::string::npos);
+  EXPECT_NE(json.find("{\"symbol\": \"NONE\", \"lower_1\": null"), std::string::npos);
+  const std::string text = voxa_test::slurp(s / "voxa_report.txt");
+  EXPECT_NE(text.find("Profile intervals"), std::string::npos) << text;
+  EXPECT_NE(text.find("not a free variable"), std::string::npos) << text;
+}
+
+// Two heights of one line enter the spectra only as their sum: each is not
+// determined, the sum is, with the error of the one height of the same fit
+// (three free variables, as here).
+TEST(Report, APureSumGetsItsDeterminedError) {
+  Sandbox s("report_sum");
+  linear_fit(s, false);
+  std::string input = voxa_test::slurp(s / "input_voxa");
+  const std::string hgt2 = "variable HGT2  0.3   0.0  -1.0  3.0  4.0\n";
+  input.replace(
+      input.find(hgt2), hgt2.size(),
+      "variable HGTA  0.2   0.0  -1.0  3.0  4.0\nvariable HGTB  0.1   0.0  -1.0  3.0  4.0\n");
+  voxa_test::spit(s / "input_voxa", input);
+  voxa_test::spit(s / "lines.inp",
+                  "# three lines\npeak 705.000 1.000 $WDTH\npeak $ENE2 $HGTA "
+                  "$WDTH\npeak $ENE2 $HGTB $WDTH\npeak $ENE3 $HGT3 $WDTH\n");
+  const voxa_test::Outcome o = s.run(300, nullptr, {"--report"});
+  ASSERT_EQ(o.exit_status, 0) << o.err;
+  const std::string json = voxa_test::slurp(s / "voxa_report.json");
+  for (const char* sym : {"HGTA", "HGTB"}) {
+    EXPECT_NE(json.find("\"std_error\": null", variable_at(json, sym)), std::string::npos) << json;
+  }
+  const std::size_t sum = json.find("{\"combination\": {\"HGTA\": 1, \"HGTB\": ");
+  ASSERT_NE(sum, std::string::npos) << json;
+  const double a = json_number(json, "value", variable_at(json, "HGTA"));
+  const double b = json_number(json, "value", variable_at(json, "HGTB"));
+  const double h3 = json_number(json, "value", variable_at(json, "HGT3"));
+  EXPECT_NEAR(json_number(json, "value", sum), a + b, 1e-12);
+  // the model sees each height to three decimals
+  const Closed c = closed_form(voxa_test::slurp(s / "exp.dat"),
+                               std::round(a * 1e3) / 1e3 + std::round(b * 1e3) / 1e3,
+                               std::round(h3 * 1e3) / 1e3, 3);
+  EXPECT_NEAR(json_number(json, "std_error", sum) / c.se[0], 1.0, 0.02) << json;
+  EXPECT_NE(voxa_test::slurp(s / "voxa_report.txt").find("    determined: +1 HGTA +1 HGTB = "),
+            std::string::npos);
+}
+
+// A fit pinned just below a soft bound that a hard bound 0.0001 beyond it
+// makes a wall: within the model's resolution of the bound it is at the
+// bound, and no error is given for it.
+TEST(Report, AVariablePinnedAtASoftBoundHasNoError) {
+  Sandbox s("report_pinned");
+  linear_fit(s, false);
+  std::string input = voxa_test::slurp(s / "input_voxa");
+  const std::string hgt2 = "variable HGT2  0.3   0.0  -1.0  3.0  4.0\n";
+  input.replace(input.find(hgt2), hgt2.size(), "variable HGT2  0.3   0.0  -1.0  0.45  0.4501\n");
+  voxa_test::spit(s / "input_voxa", input);
+  const voxa_test::Outcome o = s.run(300, nullptr, {"--report"});
+  ASSERT_EQ(o.exit_status, 0) << o.err;
+  const std::string json = voxa_test::slurp(s / "voxa_report.json");
+  const std::size_t at = variable_at(json, "HGT2");
+  const double x = json_number(json, "value", at);
+  EXPECT_GT(x, 0.449);
+  EXPECT_LE(x, 0.45);
+  EXPECT_NE(json.find("\"std_error\": null", at), std::string::npos) << json;
+  EXPECT_NE(json.find("\"flag\": \"at bound\"", at), std::string::npos) << json;
+  EXPECT_TRUE(std::isfinite(json_number(json, "std_error", variable_at(json, "HGT3")))) << json;
 }
 
 TEST(Report, AVariableWithoutEffectIsNotDetermined) {
@@ -185,9 +286,42 @@ TEST(Report, AVariableWithoutEffectIsNotDetermined) {
   expect_closed_form(s, 3);
 }
 
+// The model sees a height to three decimals: an error below that is said to
+// be finer than the fit can tell, beside the error in both files; a larger
+// one has no note.
+TEST(Report, AnErrorBelowTheInputResolutionIsSaidSo) {
+  const std::string note =
+      "below the input resolution 0.001: the fit cannot determine it more finely";
+  for (const double noise : {0.0003, 0.01}) {
+    SCOPED_TRACE(noise);
+    Sandbox s("report_resolution");
+    linear_fit(s, false, noise);
+    const voxa_test::Outcome o = s.run(300, nullptr, {"--report"});
+    ASSERT_EQ(o.exit_status, 0) << o.err;
+    const std::string json = voxa_test::slurp(s / "voxa_report.json");
+    const std::string text = voxa_test::slurp(s / "voxa_report.txt");
+    const std::size_t at = variable_at(json, "HGT2");
+    const double se = json_number(json, "std_error", at);
+    EXPECT_EQ(json_number(json, "input_resolution", at), 0.001);
+    std::string row;
+    for (const std::string& l : voxa_test::lines_of(text)) {
+      if (row.empty() && l.rfind("HGT2 ", 0) == 0) row = l;
+    }
+    if (noise < 0.001) {
+      ASSERT_LT(se, 0.001) << json;
+      EXPECT_NE(json.find("\"note\": \"" + note + "\"", at), std::string::npos) << json;
+      EXPECT_NE(row.find("  " + note), std::string::npos) << text;
+    } else {
+      ASSERT_GT(se, 0.001) << json;
+      EXPECT_EQ(json.find("\"note\": null", at), json.find("\"note\": ", at)) << json;
+      EXPECT_EQ(row.find(note), std::string::npos) << text;
+    }
+  }
+}
+
 // The fit with and without --report: the same files but the two reports,
-// the same standard error and exit status, and standard output the same up
-// to the report, which is the text file.
+// the same standard error but the estimate's accounting, the same exit status, and standard output
+// the same up to the report, which is the text file.
 void expect_unchanged(const char* name, const std::function<void(Sandbox&)>& setup,
                       const std::vector<std::string>& args, const char* must_say) {
   Sandbox plain(std::string("report_plain_") + name), with(std::string("report_with_") + name);
@@ -199,7 +333,12 @@ void expect_unchanged(const char* name, const std::function<void(Sandbox&)>& set
   SCOPED_TRACE(name);
   ASSERT_FALSE(a.timed_out || b.timed_out);
   EXPECT_EQ(b.exit_status, a.exit_status);
-  EXPECT_EQ(b.err, a.err);
+  // the estimate's accounting, one line, is all that --report adds there
+  std::string err = b.err;
+  const std::size_t acc = err.find("voxa --report: model runs for the estimate ");
+  ASSERT_NE(acc, std::string::npos) << err;
+  err.erase(acc, err.find('\n', acc) + 1 - acc);
+  EXPECT_EQ(err, a.err);
   ASSERT_GE(b.out.size(), a.out.size());
   EXPECT_EQ(b.out.substr(0, a.out.size()), a.out);
   const std::string report = voxa_test::slurp(with / "voxa_report.txt");

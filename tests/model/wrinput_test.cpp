@@ -2,6 +2,8 @@
 // and its stops.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "model/wrinput.hpp"
 #include "support/as_program.hpp"
 #include "support/fit_tables.hpp"
@@ -76,6 +78,25 @@ TEST_F(Wrinput, SubstitutedLines) {
   ASSERT_EQ(out.size(), std::size(cases) + 4);
   for (std::size_t k = 0; k < std::size(cases); ++k) {
     EXPECT_EQ(out[k + 1], pad(cases[k].want, 80)) << cases[k].in;
+  }
+}
+
+// The resolution that the error estimate steps by is the one with which
+// INPUT carries the value: the decimals written, at and beside the limits.
+TEST_F(Wrinput, InputResolutionIsTheStepOfTheWrittenValue) {
+  const struct {
+    double v;
+    double step;
+  } cases[] = {{-999.0, 0.1},  {-998.9, 0.001}, {0.0, 0.001},  {999.0, 0.001},
+               {999.5, 0.001}, {9998.9, 0.001}, {9999.0, 0.1}, {-1500.0, 0.1}};
+  for (const auto& c : cases) {
+    set_tables({{"V", c.v}}, {});
+    const std::string written = run({"$V   "})[1];
+    const std::size_t point = written.find('.');
+    ASSERT_NE(point, std::string::npos) << written;
+    const std::size_t decimals = written.find(' ', point) - point - 1;
+    EXPECT_EQ(voxa::input_resolution(c.v), c.step) << c.v;
+    EXPECT_DOUBLE_EQ(std::pow(10.0, -double(decimals)), c.step) << c.v << ": " << written;
   }
 }
 

@@ -110,6 +110,23 @@ TEST(Options, ReportIsAsked) {
   EXPECT_EQ(refusal({"--report=yes"}), "option '--report' takes no value");
 }
 
+// --profile alone profiles every free variable, --profile=A,B those named;
+// it goes with the report only.
+TEST(Options, ProfileOfAllOrOfTheNamed) {
+  EXPECT_FALSE(parse({"--report"}).profile);
+  const voxa::Options all = parse({"--report", "--profile"});
+  EXPECT_TRUE(all.profile);
+  EXPECT_TRUE(all.profile_symbols.empty());
+  EXPECT_EQ(parse({"--profile=SHFT,WID", "--report"}).profile_symbols,
+            (std::vector<std::string>{"SHFT", "WID"}));
+  EXPECT_EQ(refusal({"--profile"}), "option '--profile' needs --report");
+  for (const char* bad : {"--profile=", "--profile=A,,B", "--profile=TOOLONG"}) {
+    EXPECT_EQ(refusal({"--report", bad}),
+              "option '--profile' takes symbols of one to four characters")
+        << bad;
+  }
+}
+
 TEST(Options, ValuesOfOptionsAreCheckedWithTheirRange) {
   EXPECT_EQ(voxa::option_whole("--n", "12", 1, 64), 12);
   EXPECT_DOUBLE_EQ(voxa::option_real("--t", "2.5", 0, 1e6), 2.5);

@@ -1,0 +1,118 @@
+#!/bin/sh
+# Validation of the error bars of voxa --report --profile (not a timed test;
+# it takes many minutes): three kinds of fit are repeated on fresh noise
+# draws, and for every free variable the scatter of the fitted values is
+# set against the straight-line standard error and against the half width of
+# the profile interval, and the coverage of the true value by
+# value +- standard error and by the profile intervals of one and two errors
+# is counted (68 % and 95 % are nominal).
+#
+#   clear   one spectrum of three lines, two heights free (little correlated)
+#   demo    the demo: two spectra of different noise, four variables
+#   close   one spectrum of two broad lines 0.3 eV apart, both positions free
+#           (correlated beyond -0.9)
+#
+# Usage: profile_validation.sh [build directory [draws [jobs [kinds]]]]
+#   default: build, 100 draws, 2 model runs at once, "clear demo close"
+set -e
+here=$(cd "$(dirname "$0")" && pwd)
+demo="$here/../examples/demo"
+build=$(cd "${1:-$here/../build}" && pwd)
+draws=${2:-100}
+jobs=${3:-2}
+kinds=${4:-clear demo close}
+work=$(mktemp -d "${TMPDIR:-/tmp}/voxa_profile_validation.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# measured LINES SEED NOISE E0 E1 STEP: Lorentzian lines "E height width"
+# (one per line of LINES) on the mesh E0..E1, with Gaussian noise.
+measured() {
+  awk -v seed="$2" -v noise="$3" -v e0="$4" -v e1="$5" -v de="$6" -v lines="$1" 'BEGIN {
+    srand(seed); n = split(lines, L, ";")
+    for (e = e0; e <= e1 + 1e-9; e += de) {
+      y = 0
+      for (k = 1; k <= n; k++) {
+        split(L[k], p, " "); g = p[3] / 2; x = e - p[1]; y += p[2] * g * g / (x * x + g * g)
+      }
+      u1 = 1 - rand(); u2 = rand()
+      y += noise * sqrt(-2 * log(u1)) * cos(6.283185307179586 * u2)
+      printf "%.3f %.6f\n", e, y
+    }
+  }'
+}
+
+setup() {  # setup KIND DIR SEED
+  case "$1" in
+    clear)
+      printf 'spectrum 2  0.0  0.0  XASR  exp.dat\nmodel  1.0  lines.inp\n%s\n%s\n%s\n' \
+        'variable HGT2  0.3   0.0  -1.0  3.0  4.0' 'variable HGT3  1.0   0.0  -1.0  3.0  4.0' \
+        'constant WDTH  1.5' > "$2/input_voxa"
+      printf '# three lines\npeak 705.000 1.000 $WDTH\npeak 708.000 $HGT2 $WDTH\npeak 711.500 $HGT3 $WDTH\n' \
+        > "$2/lines.inp"
+      measured "705 2 1.5;708 1 1.5;711.5 1.6 1.5" "$3" 0.01 700 720 0.5 > "$2/exp.dat"
+      printf 'HGT2 0.5\nHGT3 0.8\n' > "$2/truth" ;;
+    demo)
+      cp "$demo/input_voxa" "$demo/l3_lines.tmpl" "$demo/l3_edge.tmpl" "$2"
+      "$demo/make_measured.sh" "$build" "$3" "$2" > /dev/null
+      awk '{ print $1, $2 }' "$demo/true_values" > "$2/truth" ;;
+    close)
+      printf 'spectrum 2  0.0  0.0  XASR  exp.dat\nmodel  1.0  lines.inp\n%s\n%s\n%s\n' \
+        'variable EP1  707.60  706.00  705.50  709.00  709.50' \
+        'variable EP2  708.40  707.00  706.50  710.00  710.50' 'constant WDTH  3.0' > "$2/input_voxa"
+      printf '# two close lines\npeak $EP1  1.000 $WDTH\npeak $EP2  0.800 $WDTH\n' > "$2/lines.inp"
+      measured "707.85 1 3;708.15 0.8 3" "$3" 0.02 700 716 0.25 > "$2/exp.dat"
+      printf 'EP1 707.85\nEP2 708.15\n' > "$2/truth" ;;
+  esac
+}
+
+for kind in $kinds; do
+  k=1
+  while [ "$k" -le "$draws" ]; do
+    dir="$work/$kind$k"
+    mkdir "$dir"
+    setup "$kind" "$dir" $((1000 + 7919 * k))
+    (cd "$dir" && PATH="$build/standins:$PATH" "$build/bin/voxa" --report --profile --jobs "$jobs" \
+      > voxa.out 2> voxa.err) || true
+    # one line per variable: kind, symbol, true value, value, standard error
+    # and the ends of the profile intervals of one and two errors
+    sed -n 's/^ *{"symbol": "\([^"]*\)", "value": \([^,]*\), "std_error": \([^,]*\),.*/\1 \2 \3/p' \
+      "$dir/voxa_report.json" > "$dir/se"
+    sed -n 's/^ *{"symbol": "\([^"]*\)", "lower_1": \([^,]*\), "upper_1": \([^,]*\), "lower_2": \([^,]*\), "upper_2": \([^,]*\),.*/\1 \2 \3 \4 \5/p' \
+      "$dir/voxa_report.json" > "$dir/profile"
+    awk -v kind="$kind" 'FILENAME ~ /truth$/ { t[$1] = $2; next }
+      FILENAME ~ /se$/ { v[$1] = $2; s[$1] = $3; next }
+      { print kind, $1, t[$1], v[$1], s[$1], $2, $3, $4, $5 }' \
+      "$dir/truth" "$dir/se" "$dir/profile" >> "$work/values"
+    echo "$kind: draw $k of $draws done" >&2
+    rm -rf "$dir"
+    k=$((k + 1))
+  done
+done
+
+awk '
+  function ok(x) { return x != "null" && x != "" }
+  { key = $1 " " $2
+    if (!(key in n)) order[++nk] = key
+    n[key]++; t = $3; v = $4
+    s[key] += v; ss[key] += v * v
+    if (ok($5)) { se[key] += $5; nse[key]++; if (v - $5 <= t && t <= v + $5) in_se[key]++ }
+    # an end the profile did not reach lies beyond the range it went: open
+    if (ok($6) && ok($7)) { half[key] += ($7 - $6) / 2; nhalf[key]++ }
+    if (ok($6) || ok($7)) { np[key]++; if ((!ok($6) || $6 <= t) && (!ok($7) || t <= $7)) in1[key]++ }
+    if (ok($6) || ok($7)) { if ((!ok($8) || $8 <= t) && (!ok($9) || t <= $9)) in2[key]++ } }
+  END {
+    printf "%-12s %6s %11s %11s %11s %8s %8s %7s %7s %7s %6s\n", "fit var", "draws", "scatter",
+      "mean se", "mean half1", "sc/se", "sc/prof", "cov se", "cov p1", "cov p2", "closed"
+    for (i = 1; i <= nk; i++) {
+      k = order[i]; m = s[k] / n[k]; sd = sqrt((ss[k] - n[k] * m * m) / (n[k] - 1))
+      mse = nse[k] ? se[k] / nse[k] : 0; mh = nhalf[k] ? half[k] / nhalf[k] : 0
+      printf "%-12s %6d %11.6f %11.6f %11.6f %8.3f %8.3f %6.1f%% %6.1f%% %6.1f%% %6d\n", k, n[k], sd, mse, mh,
+        mse ? sd / mse : 0, mh ? sd / mh : 0, 100 * in_se[k] / nse[k], np[k] ? 100 * in1[k] / np[k] : 0,
+        np[k] ? 100 * in2[k] / np[k] : 0, nhalf[k]
+    }
+    print "scatter: sample deviation of the fitted values; sc/se and sc/prof: scatter over the"
+    print "mean straight-line error and over the mean half width of the one-error profile"
+    print "interval; cov: share of draws whose interval holds the true value (nominal 68.3 %,"
+    print "and 95.4 % for the two-error profile interval p2; an end the profile did not reach"
+    print "counts as open); closed: draws whose one-error profile interval has both ends"
+  }' "$work/values"

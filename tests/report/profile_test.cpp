@@ -1,0 +1,165 @@
+// Profile intervals of a model linear in its variables: the profile is a
+// parabola and its one- and two-error intervals are the straight-line
+// error and twice it, in closed form; a bound within the interval ends it
+// there; a model that fits as well at -x as at x shows its second minimum.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "report/covariance.hpp"
+#include "report/profile.hpp"
+
+namespace {
+
+constexpr std::size_t kRows = 40, kVars = 3;
+
+double column(std::size_t k, std::size_t i) {
+  const double t = double(i);
+  switch (k) {
+    case 0: return std::sin(0.3 * t);
+    case 1: return std::sin(0.3 * t) + 0.3 * std::cos(0.11 * t);  // correlated with the first
+    default: return 1e-2 * std::cos(1.7 * t) + 1e-3 * t;
+  }
+}
+
+// r(x) = J x - y for data y made from `truth` and a noise-like wiggle.
+struct Linear {
+  std::vector<double> y;
+  Linear() {
+    const double truth[kVars] = {1.0, -0.5, 20.0};
+    for (std::size_t i = 0; i < kRows; ++i) {
+      double v = 0.01 * std::sin(7.7 * double(i) + 1.3);
+      for (std::size_t k = 0; k < kVars; ++k) v += column(k, i) * truth[k];
+      y.push_back(v);
+    }
+  }
+  std::vector<double> residuals(const std::vector<double>& x) const {
+    std::vector<double> r;
+    for (std::size_t i = 0; i < kRows; ++i) {
+      double v = -y[i];
+      for (std::size_t k = 0; k < kVars; ++k) v += column(k, i) * x[k];
+      r.push_back(v);
+    }
+    return r;
+  }
+  // The least-squares point by Gauss-Newton from anywhere: one step is exact.
+  std::vector<double> best() const {
+    std::vector<double> x(kVars, 0.0);
+    double a[kVars][kVars + 1] = {};
+    const std::vector<double> r = residuals(x);
+    for (std::size_t p = 0; p < kVars; ++p) {
+      for (std::size_t i = 0; i < kRows; ++i) {
+        for (std::size_t q = 0; q < kVars; ++q) a[p][q] += column(p, i) * column(q, i);
+        a[p][kVars] -= column(p, i) * r[i];
+      }
+    }
+    for (std::size_t c = 0; c < kVars; ++c) {  // Gauss-Jordan
+      for (std::size_t rr = 0; rr < kVars; ++rr) {
+        if (rr == c) continue;
+        const double f = a[rr][c] / a[c][c];
+        for (std::size_t j = 0; j <= kVars; ++j) a[rr][j] -= f * a[c][j];
+      }
+    }
+    for (std::size_t k = 0; k < kVars; ++k) x[k] = a[k][kVars] / a[k][k];
+    return x;
+  }
+};
+
+voxa::ProfileStart start_of(const Linear& model, const std::vector<double>& x,
+                            const voxa::Covariance& c, voxa::Matrix g) {
+  voxa::ProfileStart s;
+  s.x = x;
+  s.gradients = std::move(g);
+  s.r = model.residuals(x);
+  s.spectrum_points = {kRows};
+  s.misfit = c.misfit;
+  s.cov = c.cov;
+  s.curvature_inverse = c.curvature_inverse;
+  s.lower.assign(kVars, -1e9);
+  s.upper.assign(kVars, 1e9);
+  s.resolution.assign(kVars, 1e-9);
+  return s;
+}
+
+TEST(Profile, ALinearModelGivesTheStraightLineErrorInClosedForm) {
+  const Linear model;
+  const std::vector<double> x = model.best();
+  voxa::Matrix g(kVars, kRows);
+  for (std::size_t k = 0; k < kVars; ++k) {
+    for (std::size_t i = 0; i < kRows; ++i) g(k, i) = column(k, i);
+  }
+  const voxa::Covariance c = voxa::covariance(g, model.residuals(x));
+  ASSERT_GT(std::fabs(c.corr(0, 1)), 0.9);
+  voxa::ProfileStart s = start_of(model, x, c, g);
+  int rounds = 0;
+  const voxa::ResidualsAt at = [&](const std::vector<std::vector<double>>& xs) {
+    ++rounds;
+    std::vector<std::optional<std::vector<double>>> out;
+    for (const auto& p : xs) out.emplace_back(model.residuals(p));
+    return out;
+  };
+  const std::vector<voxa::ProfileInterval> got = voxa::profile_intervals(s, {0, 1, 2}, at);
+  ASSERT_EQ(got.size(), kVars);
+  for (std::size_t k = 0; k < kVars; ++k) {
+    SCOPED_TRACE(k);
+    const double se = c.std_error[k], tol = 1e-6 * se;
+    EXPECT_TRUE(got[k].why.empty()) << got[k].why;
+    EXPECT_NEAR(got[k].lower1, x[k] - se, tol);
+    EXPECT_NEAR(got[k].upper1, x[k] + se, tol);
+    EXPECT_NEAR(got[k].lower2, x[k] - 2 * se, tol);
+    EXPECT_NEAR(got[k].upper2, x[k] + 2 * se, tol);
+    EXPECT_FALSE(got[k].lower_bound || got[k].upper_bound || got[k].second_minimum);
+  }
+  // the conditional start is the profile's minimum already: no step taken
+  EXPECT_EQ(rounds, 1);
+
+  // A soft bound half an error above the best value: the interval reaches it.
+  s.upper[0] = x[0] + 0.5 * c.std_error[0];
+  const voxa::ProfileInterval bounded = voxa::profile_intervals(s, {0}, at)[0];
+  EXPECT_TRUE(bounded.upper_bound);
+  EXPECT_TRUE(std::isnan(bounded.upper1));
+  EXPECT_NEAR(bounded.lower1, x[0] - c.std_error[0], 1e-6 * c.std_error[0]);
+}
+
+// r_i = x^2 - 1 + n_i: the data fix x^2, so x and -x fit alike; with noise
+// as large as here the profile reaches the other side within three errors.
+TEST(Profile, ASecondMinimumIsSeen) {
+  std::vector<double> n;
+  double mean = 0;
+  for (std::size_t i = 0; i < kRows; ++i) {
+    n.push_back(10.0 * std::sin(7.7 * double(i) + 1.3));
+    mean += n.back() / double(kRows);
+  }
+  const auto residuals = [&](double x) {
+    std::vector<double> r;
+    for (const double v : n) r.push_back(x * x - 1 + v);
+    return r;
+  };
+  const double best = std::sqrt(1 - mean);
+  voxa::Matrix g(1, kRows, 2 * best);
+  const voxa::Covariance c = voxa::covariance(g, residuals(best));
+  ASSERT_GT(3 * c.std_error[0], best);  // the grid reaches the far side of zero
+  voxa::ProfileStart s;
+  s.x = {best};
+  s.gradients = g;
+  s.r = residuals(best);
+  s.spectrum_points = {kRows};
+  s.misfit = c.misfit;
+  s.cov = c.cov;
+  s.curvature_inverse = c.curvature_inverse;
+  s.lower = {-1e9};
+  s.upper = {1e9};
+  s.resolution = {1e-9};
+  const voxa::ResidualsAt at = [&](const std::vector<std::vector<double>>& xs) {
+    std::vector<std::optional<std::vector<double>>> out;
+    for (const auto& p : xs) out.emplace_back(residuals(p[0]));
+    return out;
+  };
+  const voxa::ProfileInterval p = voxa::profile_intervals(s, {0}, at)[0];
+  EXPECT_TRUE(p.second_minimum);
+  // above the best value the profile only rises
+  EXPECT_TRUE(std::isfinite(p.upper1));
+}
+
+}  // namespace
