@@ -9,14 +9,17 @@
 
 namespace voxa {
 
-void simplex_minimize(Mat<double>& p, Vec<double>& y, std::int32_t ndim, std::int32_t ndi1,
-                      std::int32_t itmax, double ptol, double ftol, double ygain, Vec<double>& pr,
-                      Vec<double>& prr, Vec<double>& pbar) {
-  auto hint = [](std::span<const TrialPoint> points, std::size_t certain) {
-    prefetch(points, certain);
+void simplex_minimize(Run& run, Mat<double>& p, Vec<double>& y, std::int32_t ndim,
+                      std::int32_t ndi1, std::int32_t itmax, double ptol, double ftol, double ygain,
+                      Vec<double>& pr, Vec<double>& prr, Vec<double>& pbar) {
+  auto objective = [&run](double& value, std::span<const double> x, std::int32_t iprint) {
+    afun(run, value, x, iprint);
   };
-  optimise::simplex_run_hinted(afun, hint, rec::console(), rec::depose, p, y, ndim, ndi1, itmax,
-                               ptol, ftol, ygain, pr, prr, pbar);
+  auto hint = [&run](std::span<const TrialPoint> points, std::size_t certain) {
+    prefetch(run.model(), points, certain);
+  };
+  optimise::simplex_run_hinted(objective, hint, rec::console(), rec::depose, p, y, ndim, ndi1,
+                               itmax, ptol, ftol, ygain, pr, prr, pbar);
 }
 
 }  // namespace voxa

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fit/run.hpp"
 #include "report/covariance.hpp"
 
 namespace voxa {
@@ -27,10 +28,11 @@ struct Estimate {
   double seconds = 0;               // wall time of the estimate
 };
 
-// Estimates at the best point that the objective function recorded. Model
-// runs take at most `timeout_seconds` each (0: no limit). Never stops the
-// run: a failure is the reason in the result.
-Estimate estimate_errors(double timeout_seconds);
+// Estimates at the best point that the objective function recorded in the
+// run, with model results that the run's model runner makes away from the
+// fit directory (within the run's time limit). Never stops the run: a
+// failure is the reason in the result.
+Estimate estimate_errors(Run& run);
 
 // The input resolution of a value written into the model input: the fixed
 // layout gives three decimals, one for values too large for them.

@@ -9,7 +9,6 @@
 
 #include "base/files.hpp"
 #include "base/format.hpp"
-#include "optimise/afun.hpp"
 #include "tables/spectr.hpp"
 #include "tables/voxa_data.hpp"
 
@@ -80,8 +79,8 @@ std::string spectrum_name(std::int32_t s) {
   return std::string(rec::trim_right(sd.spect(s).fname));
 }
 
-double misfit_of(std::int32_t s) {
-  const auto& m = afun_state.misfits;
+double misfit_of(const FitFacts& fit, std::int32_t s) {
+  const auto& m = fit.misfits;
   return std::size_t(s) <= m.size() ? m[std::size_t(s - 1)] : std::nan("");
 }
 
@@ -189,7 +188,7 @@ std::string report_text(const Estimate& e, const FitFacts& fit) {
   line("Spectra:");
   for (std::int32_t s = 1; s <= sd.nspec; ++s) {
     std::snprintf(buf, sizeof buf, "  %3d %-24s points %6d  misfit %.6g", int(s),
-                  spectrum_name(s).c_str(), int(sd.spect(s).nt), misfit_of(s));
+                  spectrum_name(s).c_str(), int(sd.spect(s).nt), misfit_of(fit, s));
     std::string spectrum_line = buf;
     // the noise each spectrum's errors are built on, from its own residuals
     if (e.made && std::size_t(s) <= e.cov.noise.size())
@@ -283,13 +282,13 @@ std::string report_json(const Estimate& e, const FitFacts& fit) {
     j += s > 1 ? ",\n" : "\n";
     j += "    {\"file\": " + json_str(spectrum_name(s)) +
          ", \"points\": " + std::to_string(sd.spect(s).nt) +
-         ", \"misfit\": " + json_num(misfit_of(s)) + ", \"noise\": " +
+         ", \"misfit\": " + json_num(misfit_of(fit, s)) + ", \"noise\": " +
          (e.made && std::size_t(s) <= e.cov.noise.size() ? json_num(e.cov.noise[std::size_t(s - 1)])
                                                          : "null") +
          "}";
   }
   j += sd.nspec > 0 ? "\n  ],\n" : "],\n";
-  j += "  \"objective\": " + json_num(afun_state.yfunm) + ",\n";
+  j += "  \"objective\": " + json_num(fit.objective) + ",\n";
   j += "  \"evaluations\": {\"fit\": " + std::to_string(fit.evaluations) +
        ", \"estimate\": " + std::to_string(e.trial_points) + "},\n";
   j += "  \"model_runs\": " + std::to_string(e.model_runs) + ",\n";

@@ -1,7 +1,9 @@
 #pragma once
 // The report of the error estimate: "voxa_report.txt" for people (also
 // shown on standard output) and "voxa_report.json" for programs.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "report/estimate.hpp"
 
@@ -11,6 +13,8 @@ namespace voxa {
 struct FitFacts {
   std::int64_t evaluations = 0;  // evaluations of the objective
   double seconds = 0;            // wall time of the fit, start to the end of the minimiser
+  double objective = 0;          // the lowest value of the objective
+  std::vector<double> misfits;   // there, the misfit of each spectrum
 };
 
 // The people's text and the programs' text of one report.
