@@ -1,6 +1,6 @@
 #pragma once
-// The model program run in place: "kelvor  > log_kelvor" through the shell
-// in the fit directory, one run at a time, as the fit needs it. Model
+// The model program run in place: the model command (kModelCommand)
+// through the shell in the fit directory, one run at a time, as the fit needs it. Model
 // results for evaluations outside the fit (the error estimate), which must
 // leave the fit directory alone, come from a pool of one job made when the
 // first is asked for.

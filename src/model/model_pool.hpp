@@ -4,7 +4,7 @@
 // directory, and every result of the fit kept by the bytes of its "INPUT".
 //
 // The evaluation itself stays sequential and decides everything: where it
-// would run "kelvor  > log_kelvor" it takes the result of its "INPUT" from
+// would run the model command in place it takes the result of its "INPUT" from
 // the pool instead (waiting for it, or starting it if nobody asked for it),
 // and the pool puts "log_kelvor" and the result files into the fit
 // directory and shows what the model wrote on standard error, as the run in
