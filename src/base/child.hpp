@@ -54,14 +54,16 @@ class Child {
   // Whether an end was asked for (end_soon(), end(), kill()).
   bool ending() const { return ending_; }
   // A descriptor that becomes readable when the shell ends, for a poll
-  // loop; -1 where the system has none (then poll() at short intervals).
-  // Opened on the first call, closed with the child.
+  // loop (the rest of a group being ended has none: poll() at short
+  // intervals then); -1 where the system has none. Opened on the first
+  // call, closed when the command is over.
   int wait_fd();
 
   // Without blocking: reaps the shell if it has ended, and for a child that
   // is being ended sends SIGKILL to its group once the grace period is over.
   // True when the command is over: the shell reaped and, for a child being
-  // ended, nothing of its group left running (or SIGKILL sent to it).
+  // ended, nothing of its group left running (or SIGKILL sent to it and a
+  // moment given for it to act).
   bool poll();
   // Blocks until the command is over, at most `seconds` (below 0: no limit);
   // true when it is over. A signal that arrives cuts the wait short (false).
