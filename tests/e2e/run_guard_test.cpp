@@ -153,8 +153,13 @@ TEST(ModelTimeout, UnderJobsEndsEveryProgramOfTheRunAndLeavesNone) {
   small_fit(s);
   // The runs are counted outside the work folders, where the model runs
   // with --jobs; the first three are the stand-in's.
-  const std::string runs = "'" + (s / "runs").string() + "'";
-  const std::string pids = "'" + (s / "pids").string() + "'";
+  auto quoted = [](const fs::path& p) {
+    std::string q = "'";
+    q += p.string();
+    q += '\'';
+    return q;
+  };
+  const std::string runs = quoted(s / "runs"), pids = quoted(s / "pids");
   std::string model = "echo run >> " + runs + "\n";
   model += "if [ $(wc -l < " + runs + ") -le 3 ]; then exec '" VOXA_STANDINS "/kelvor'; fi\n";
   model += "echo $$ >> " + pids + "\n";
