@@ -228,15 +228,7 @@ bool Child::poll() {
 bool Child::wait(double seconds) {
   const double deadline = seconds >= 0 ? monotonic_seconds() + seconds : 0;
   for (;;) {
-    if (poll()) return true;
-    const double left = seconds >= 0 ? deadline - monotonic_seconds() : -1;
-    if (seconds >= 0 && left <= 0) return false;
-    if (ending_ && reaped_) {
-      // Only the rest of the group is left: nothing to wait on but time.
-      if (!pause_for(left)) return false;
-      continue;
-    }
-    if (seconds < 0 && !ending_) {
+    if (seconds < 0 && !ending_ && !reaped_) {
       // No limit: the plain wait, which a signal interrupts.
       int status = 0;
       const pid_t r = ::waitpid(pid_, &status, 0);
@@ -248,6 +240,13 @@ bool Child::wait(double seconds) {
       } else if (r < 0) {
         reaped_ = true;
       }
+    }
+    if (poll()) return true;
+    const double left = seconds >= 0 ? deadline - monotonic_seconds() : -1;
+    if (seconds >= 0 && left <= 0) return false;
+    if (ending_ && reaped_) {
+      // Only the rest of the group is left: nothing to wait on but time.
+      if (!pause_for(left)) return false;
       continue;
     }
     double limit = left;
