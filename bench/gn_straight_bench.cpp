@@ -70,9 +70,10 @@ int main(int argc, char** argv) {
   fs::current_path(dir);
   std::vector<double> work(static_cast<std::size_t>(nt));
   double best = 1e30, misfit = 0;
+  voxa::CompareTrace trace;
   for (int round = 0; round < 5; ++round) {
     const double t0 = cpu_now();
-    for (int c = 0; c < calls; ++c) misfit = voxa::gn_straight(s, work, 0);
+    for (int c = 0; c < calls; ++c) misfit = voxa::gn_straight(s, work, 0, trace);
     best = std::min(best, (cpu_now() - t0) / calls);
   }
   std::printf(

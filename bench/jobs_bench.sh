@@ -9,14 +9,15 @@
 #   bench/jobs_bench.sh [build directory] [seconds per model run] [N ...]
 #   (defaults: build 0.2 1 2 4 8)
 #
-# "started" and "wasted" (started, never used: runs ahead of need that were
-# not needed, ended or left to finish) and "reused" (results taken again for
-# an input seen before, instead of running the model) are the counts that
-# voxa appends to the file named by VOXA_JOBS_REPORT at the end of a run
-# with N above 1. "finished" counts the runs that got past the delay (runs
-# ended early do not), "distinct" the different inputs among them. With
-# N = 1 every run is made in place: reused is then the repeated inputs, run
-# again.
+# The model wrapper counts what happened: "started" the model programs
+# started, "finished" the runs that got past the delay (runs ended early do
+# not), "distinct" the different inputs among them. The fit needs the same
+# results whatever N (the output is compared): the distinct inputs of the
+# run with N = 1 (the first N given must be 1 for these two columns), so
+# "wasted" is the runs started beyond those (runs ahead of need that were
+# not needed, ended or left to finish) and "reused" the results taken again
+# for an input seen before instead of running the model. With N = 1 every
+# run is made in place: reused is then the repeated inputs, run again.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd)
@@ -30,6 +31,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin"
 cat > "$work/bin/kelvor" <<WRAPPER
 #!/bin/sh
+echo started >> "\$VOXA_BENCH_RUNS.started"
 sleep $delay
 cksum < INPUT >> "\$VOXA_BENCH_RUNS"
 exec "$build/standins/kelvor"
@@ -46,21 +48,25 @@ for n in $jobs; do
   mkdir "$d"
   cp "$demo/input_voxa" "$demo"/*.tmpl "$demo"/*.dat "$d"
   t0=$(now)
-  (cd "$d" && VOXA_BENCH_RUNS="$work/runs$n" VOXA_JOBS_REPORT="$work/report$n" \
+  (cd "$d" && VOXA_BENCH_RUNS="$work/runs$n" \
      PATH="$work/bin:$build/standins:$PATH" "$build/bin/voxa" --jobs "$n" > "$work/out$n" 2> "$work/err$n")
   t1=$(now)
   wall=$(echo "$t1 - $t0" | bc -l)
   [ -z "$first_wall" ] && first_wall=$wall
   finished=$(wc -l < "$work/runs$n")
   distinct=$(sort -u "$work/runs$n" | wc -l)
-  if [ -s "$work/report$n" ]; then
-    started=$(awk '{ print $4 }' "$work/report$n")
-    reused=$(awk '{ print $8 }' "$work/report$n")
-    wasted=$(awk '{ print $10 }' "$work/report$n")
+  started=$(wc -l < "$work/runs$n.started")
+  if [ "$n" = 1 ]; then
+    needed=$finished
+    used=$distinct
+  fi
+  if [ -n "${used:-}" ]; then
+    reused=$((needed - used))
+    wasted=$((started - used))
+    [ "$n" = 1 ] && wasted=0
   else
-    started=$finished
-    reused=$((finished - distinct))
-    wasted=0
+    reused=-
+    wasted=-
   fi
   if [ -z "$first_dir" ]; then
     first_dir=$n

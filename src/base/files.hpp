@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/format.hpp"
 #include "base/listread.hpp"
@@ -134,6 +135,17 @@ class OutFile final : public Sink {
 
   int release();  // takes the file off the list of open files; its descriptor
 };
+
+// Whole files, byte for byte, for files handed on as they are.
+
+// The whole file; false when it cannot be read (errno tells why).
+bool read_file(const std::string& path, std::string& bytes);
+// Creates or writes over the file with exactly these bytes. A failure is a
+// run-time error naming the file.
+void write_file(const std::string& path, std::string_view bytes);
+// The names in a directory, "." and ".." left out. A directory that cannot
+// be read is a run-time error naming it.
+std::vector<std::string> names_in(const std::string& dir);
 
 // Flush standard output and every open OutFile (done before every shell
 // command and at every stop).

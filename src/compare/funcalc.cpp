@@ -4,24 +4,11 @@
 
 #include <cmath>
 #include <cstring>
-#include <initializer_list>
 #include <vector>
-
-#include "base/files.hpp"
 
 namespace voxa {
 
 namespace {
-
-// The comparison trace file: created by the first trace line of a run and
-// kept open to the end (never destroyed, so that it outlives every stop).
-void trace(std::int32_t g, std::int32_t nt, std::int32_t mhi, std::initializer_list<double> v) {
-  static rec::OutFile* const file = new rec::OutFile("gn_trace");
-  rec::Writer w("(3i5,9f15.6)"_fmt, *file);
-  w << g << nt << mhi;
-  for (double x : v) w << x;
-  w.end();
-}
 
 // Gap in mesh points, truncated towards zero. Any gap wider than the mesh
 // acts the same, so a huge one is held at a size that still fits.
@@ -35,7 +22,7 @@ std::int32_t gap_points(double gap, double de) {
 // factor or there is nothing to integrate. Every outcome leaves a trace line
 // (a not-a-number integral leaves none: it is neither above nor below 0).
 void gap_background(Vec<double>& s, Vec<double>& b, std::int32_t nt, double de, double gap,
-                    double bg0, double bge, bool traced) {
+                    double bg0, double bge, CompareTrace* trace) {
   const std::int32_t mlo = s.lo(), mhi = s.hi();
   const std::int32_t g = gap_points(gap, de);
   double run = 0;
@@ -43,18 +30,18 @@ void gap_background(Vec<double>& s, Vec<double>& b, std::int32_t nt, double de, 
     if (r - g >= mlo) run += de * s(r - g);
     b(r) = run;
   }
-  if (b(nt) <= 0 && traced) trace(g, nt, mhi, {b(nt)});
+  if (b(nt) <= 0 && trace) trace->line(g, nt, mhi, {b(nt)});
   if (!(b(nt) > 0)) return;
   const double f = (bge - s(nt) - bg0 + s(1)) / b(nt);
   if (f < 0) {
-    if (traced) trace(g, nt, mhi, {b(nt), f, bg0, bge});
+    if (trace) trace->line(g, nt, mhi, {b(nt), f, bg0, bge});
     return;
   }
   for (std::int32_t r = mlo; r <= mhi; ++r) {
     b(r) = f * b(r);
     s(r) = s(r) + b(r);
   }
-  if (traced) trace(g, nt, mhi, {b(nt), f, bg0, bge, s(mlo), s(mhi)});
+  if (trace) trace->line(g, nt, mhi, {b(nt), f, bg0, bge, s(mlo), s(mhi)});
 }
 
 // Neighbouring points' values worked on together, one point per lane (the
@@ -169,7 +156,7 @@ void broaden(const Vec<double>& s, std::span<double> y, std::int32_t nmarg, doub
 
 void funcalc(const Mat<double>& ymod, std::int32_t nmarg, std::int32_t nmod, double de,
              std::int32_t nt, const Vec<double>& aa, std::span<double> y, Vec<double>& b_spec,
-             bool traced) {
+             CompareTrace* trace) {
   const std::int32_t mlo = 1 - nmarg, mhi = nt + nmarg;
   const double bg0 = aa(1), bge = aa(2), sigma = aa(3), gap = aa(4);
 
@@ -183,7 +170,7 @@ void funcalc(const Mat<double>& ymod, std::int32_t nmarg, std::int32_t nmod, dou
   }
 
   if (gap > 0) {
-    gap_background(s, b_spec, nt, de, gap, bg0, bge, traced);
+    gap_background(s, b_spec, nt, de, gap, bg0, bge, trace);
     for (double& v : y) v = bg0 - s(1);
   } else {
     for (double& v : y) v = 0;

@@ -43,12 +43,12 @@ void summary(float rmsfit, float rmsexp, float rmsth, float thfac, const Vec<dou
 
 }  // namespace
 
-double gn_straight(Spectr& self, std::span<double> work, std::int32_t iprint) {
+double gn_straight(Spectr& self, std::span<double> work, std::int32_t iprint, CompareTrace& trace) {
   const std::int32_t nt = self.nt;
   const Vec<double> aa = fit_settings(self);
   Vec<double> b_spec(self.mlo, self.mhi, 0.0);
   std::span<double> y = work.first(std::size_t(nt));
-  funcalc(self.ymod, self.nmarg, self.nmod, self.de, nt, aa, y, b_spec);
+  funcalc(self.ymod, self.nmarg, self.nmod, self.de, nt, aa, y, b_spec, &trace);
 
   float s_ff = 0, s_ef = 0;
   for (std::int32_t i = 1; i <= nt; ++i) {

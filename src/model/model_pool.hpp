@@ -4,39 +4,33 @@
 // directory, and every result of the fit kept by the bytes of its "INPUT".
 //
 // The evaluation itself stays sequential and decides everything: where it
-// would run "kelvor  > log_kelvor" it takes the result of its "INPUT" from
+// would run the model command in place it takes the result of its "INPUT" from
 // the pool instead (waiting for it, or starting it if nobody asked for it),
 // and the pool puts "log_kelvor" and the result files into the fit
 // directory and shows what the model wrote on standard error, as the run in
 // place would have. Ahead of that, the evaluation and the minimisers tell
 // the pool which inputs they will probably need (hints), so that those runs
 // start while earlier ones are still being used.
-#include <sys/types.h>
-
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "base/child.hpp"
+#include "model/model_runner.hpp"
+
 namespace voxa {
 
 // The hidden folder in the fit directory that holds the work directories.
 inline constexpr const char* kRunFolder = ".voxa_model_runs";
 
-struct PoolCounts {
-  std::int64_t started = 0;  // model programs started
-  std::int64_t used = 0;     // of those, runs whose result the fit took
-  std::int64_t reused = 0;   // results taken again for an input seen before
-  std::int64_t wasted = 0;   // started but never taken (known at the end)
-};
-
-class ModelPool {
+class ModelPool final : public ModelRunner {
  public:
   // Works in the current directory; removes a folder left by a killed run
   // and creates an empty one. `timeout_seconds` > 0 limits every run.
   ModelPool(int jobs, double timeout_seconds);
-  ~ModelPool();
+  ~ModelPool() override;
   ModelPool(const ModelPool&) = delete;
   ModelPool& operator=(const ModelPool&) = delete;
 
@@ -48,10 +42,11 @@ class ModelPool {
   // whole, in a place that would otherwise be idle. Runs of earlier hints
   // that these groups do not name are dropped if they have not started and
   // ended if they run (wasted); results already made are kept.
-  void hint(const std::vector<std::vector<std::string>>& groups, std::size_t certain);
+  void hint(const std::vector<std::vector<std::string>>& groups, std::size_t certain) override;
   // Inputs needed now: they go before every other waiting run and nothing
   // is dropped.
-  void hint_first(const std::vector<std::string>& inputs);
+  void hint_first(const std::vector<std::string>& inputs) override;
+  bool takes_hints() const override { return true; }
 
   // Takes the result of the model run for `input`: waits for it (starting
   // it if needed), copies "log_kelvor" and the files beginning with "spect"
@@ -59,38 +54,33 @@ class ModelPool {
   // standard error to standard error. An interrupt meanwhile ends the fit.
   // False when the run was ended for taking longer than the time limit.
   bool fetch(const std::string& input);
-  // The same for "INPUT" as it stands in the current directory.
-  bool fetch_current();
+  // The same for "INPUT" as it stands in the current directory, counted on
+  // the status line.
+  bool run_here() override;
 
   // A finished run of `input` whose files stay in its work directory: for
   // evaluations that must leave the fit directory alone. Nothing is copied
   // and nothing is written on standard error.
-  struct Result {
-    std::string dir;  // the work directory with the files the run left
-    std::string err;  // what the model program wrote on standard error
-    int status = 0;   // its wait status
-    bool timed_out = false;
-  };
-  Result await(const std::string& input);
+  AwayResult await(const std::string& input) override;
   // Whether a run of `input` has started (or ended) already.
-  bool started(const std::string& input) const;
+  bool started(const std::string& input) const override;
 
   // Ends every running model program (the signal `signo`, or SIGTERM for 0,
-  // to its process group, SIGKILL to the group after a grace period),
+  // to its process group, SIGKILL to the group after the grace period),
   // removes the hidden folder and counts the runs never taken as wasted.
-  void shut_down(int signo);
+  void shut_down(int signo) override;
 
-  PoolCounts counts() const { return counts_; }
-  int jobs() const { return jobs_; }
+  RunnerCounts counts() const override { return counts_; }
+  int jobs() const override { return jobs_; }
 
  private:
   enum class State : std::uint8_t { idle, queued, running, done };
   enum class Need : std::uint8_t { now, certain, alternative };
-  struct Run {
+  struct Job {
     const std::string* input = nullptr;  // the key in by_input_
     State state = State::idle;
     int number = 0;  // names its work directory; 0 until started
-    pid_t pid = 0;
+    Child child;     // the model program while it runs
     int status = 0;  // wait status once done
     double started_at = 0;
     bool timed_out = false;
@@ -115,32 +105,19 @@ class ModelPool {
   void check_timeouts();
   // Waits for run r (of `input`), working the pool meanwhile, and counts
   // it as taken.
-  Run& take(std::size_t r, const std::string& input);
-  void deliver(const Run& run);
-  std::string dir_of(const Run& run) const;
+  Job& take(std::size_t r, const std::string& input);
+  void deliver(const Job& run);
+  std::string dir_of(const Job& run) const;
 
   int jobs_;
   double timeout_;
-  std::vector<Run> runs_;
+  std::vector<Job> runs_;
   std::unordered_map<std::string, std::size_t> by_input_;
   std::deque<Waiting> queue_;
   std::vector<std::size_t> running_;
   int next_number_ = 0;
   bool shut_ = false;
-  PoolCounts counts_;
+  RunnerCounts counts_;
 };
-
-// The pool of this run, when it runs the model concurrently (--jobs above
-// 1); null otherwise.
-ModelPool* model_pool();
-// Starts the pool of this run (jobs above 1). With 1 job only a folder left
-// by a killed run is removed.
-void start_model_pool(int jobs, double timeout_seconds);
-// The pool of this run, started with one job when the fit ran without one
-// (for evaluations after the fit that must not touch the fit directory).
-ModelPool& model_pool_for_later(double timeout_seconds);
-// Ends the pool of this run, if there is one (ModelPool::shut_down); called
-// at every end of the run, with the signal that ended it or 0.
-void end_model_pool(int signo);
 
 }  // namespace voxa

@@ -28,8 +28,8 @@ void keep_fitted(std::int32_t i) {
 
 }  // namespace
 
-void afun(double& value, std::span<const double> x, std::int32_t iprint) {
-  AfunState& st = afun_state;
+void afun(Run& run, double& value, std::span<const double> x, std::int32_t iprint) {
+  ObjectiveState& st = run.objective();
   ++st.evaluations;
   double pen = 0;
   std::int32_t hard = 0;
@@ -43,11 +43,11 @@ void afun(double& value, std::span<const double> x, std::int32_t iprint) {
     // without running the model.
     value = pen + st.yfun0;
   } else {
-    prefetch_now(x, iprint);
+    prefetch_now(run.model(), x, iprint);
     value = pen;
     for (std::int32_t i = 1; i <= sd.nspec; ++i) {
       double misfit = 0;
-      eval_spectr(sd.spect(i), misfit, x, iprint, i);
+      eval_spectr(run, sd.spect(i), misfit, x, iprint, i);
       value += misfit;
       misfits[std::size_t(i - 1)] = misfit;
       if (misfit > ymax) ymax = misfit;

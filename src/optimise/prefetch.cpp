@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "model/model_pool.hpp"
 #include "model/wrinput.hpp"
 #include "optimise/penalty.hpp"
 #include "tables/spectr.hpp"
@@ -62,25 +61,21 @@ void add_inputs(const RunTable& runs, std::span<const double> x, std::int32_t ip
 
 }  // namespace
 
-bool prefetching() { return model_pool() != nullptr; }
-
-void prefetch(std::span<const TrialPoint> points, std::size_t certain) {
-  ModelPool* pool = model_pool();
-  if (!pool) return;
+void prefetch(ModelRunner& model, std::span<const TrialPoint> points, std::size_t certain) {
+  if (!model.takes_hints()) return;
   const RunTable runs = model_runs();
   std::vector<std::vector<std::string>> groups(points.size());
   for (std::size_t k = 0; k < points.size(); ++k) {
     add_inputs(runs, points[k].x, points[k].iprint, groups[k]);
   }
-  pool->hint(groups, certain);
+  model.hint(groups, certain);
 }
 
-void prefetch_now(std::span<const double> x, std::int32_t iprint) {
-  ModelPool* pool = model_pool();
-  if (!pool) return;
+void prefetch_now(ModelRunner& model, std::span<const double> x, std::int32_t iprint) {
+  if (!model.takes_hints()) return;
   std::vector<std::string> inputs;
   add_inputs(model_runs(), x, iprint, inputs);
-  pool->hint_first(inputs);
+  model.hint_first(inputs);
 }
 
 }  // namespace voxa

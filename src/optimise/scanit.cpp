@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "base/format.hpp"
-#include "model/model_pool.hpp"
 #include "optimise/afun.hpp"
 #include "optimise/prefetch.hpp"
 #include "optimise/scan_core.hpp"
@@ -39,24 +38,29 @@ std::vector<TrialPoint> grid_points(std::int32_t n, double ybest, std::span<doub
 
 }  // namespace
 
-void scanit(std::int32_t& n, double& ybest, std::span<double> best, std::span<double> cur,
+void scanit(Run& run, std::int32_t& n, double& ybest, std::span<double> best, std::span<double> cur,
             const Vec<double>& pmin, const Vec<double>& pmax, const Vec<std::int32_t>& iuse,
             std::int32_t ndim) {
-  if (!prefetching()) {
-    optimise::scan_run(afun, rec::console(), sd.nspec, n, ybest, best, cur, pmin, pmax, iuse, ndim);
+  auto objective = [&run](double& value, std::span<const double> x, std::int32_t iprint) {
+    afun(run, value, x, iprint);
+  };
+  ModelRunner& model = run.model();
+  if (!model.takes_hints()) {
+    optimise::scan_run(objective, rec::console(), sd.nspec, n, ybest, best, cur, pmin, pmax, iuse,
+                       ndim);
     return;
   }
   // With concurrent model runs, every grid point first hands the next few
   // to the pool, so that their model runs go on while this one is used.
   const std::vector<TrialPoint> grid = grid_points(n, ybest, best, cur, pmin, pmax, iuse, ndim);
-  const std::size_t ahead = std::size_t(model_pool()->jobs());
+  const std::size_t ahead = std::size_t(model.jobs());
   std::size_t next = 0;
   auto fun = [&](double& value, std::span<const double> x, std::int32_t iprint) {
     const std::size_t from = next < grid.size() ? next : grid.size();
     const std::size_t to = from + ahead < grid.size() ? from + ahead : grid.size();
-    prefetch(std::span<const TrialPoint>(grid).subspan(from, to - from), to - from);
+    prefetch(model, std::span<const TrialPoint>(grid).subspan(from, to - from), to - from);
     ++next;
-    afun(value, x, iprint);
+    objective(value, x, iprint);
   };
   optimise::scan_run(fun, rec::console(), sd.nspec, n, ybest, best, cur, pmin, pmax, iuse, ndim);
 }

@@ -4,10 +4,11 @@
 #include <span>
 
 #include "base/arrays.hpp"
+#include "fit/run.hpp"
 
 namespace voxa {
 
-void scanit(std::int32_t& n, double& ybest, std::span<double> best, std::span<double> cur,
+void scanit(Run& run, std::int32_t& n, double& ybest, std::span<double> best, std::span<double> cur,
             const Vec<double>& pmin, const Vec<double>& pmax, const Vec<std::int32_t>& iuse,
             std::int32_t ndim);
 

@@ -7,9 +7,7 @@
 #include <cmath>
 
 #include "base/listread.hpp"
-#include "model/model_pool.hpp"
 #include "model/wrinput.hpp"
-#include "optimise/afun.hpp"
 #include "report/trial_residuals.hpp"
 #include "tables/spectr.hpp"
 #include "tables/voxa_data.hpp"
@@ -58,11 +56,11 @@ Plan plan_for(double x, double h, double q, double lower, double upper) {
 
 }  // namespace
 
-Estimate estimate_errors(double timeout_seconds, const ProfileRequest& profile) {
+Estimate estimate_errors(Run& run, const ProfileRequest& profile) {
   const auto t0 = std::chrono::steady_clock::now();
   Estimate e;
   const std::size_t n = std::size_t(vd.ndim);
-  e.x = afun_state.xbest;
+  e.x = run.objective().xbest;
   for (std::int32_t s = 1; s <= sd.nspec; ++s) e.points.push_back(std::size_t(sd.spect(s).nt));
   e.step.assign(n, 0.0);
   e.sides.assign(n, 0);
@@ -89,8 +87,8 @@ Estimate estimate_errors(double timeout_seconds, const ProfileRequest& profile) 
     return done();
   }
 
-  ModelPool& pool = model_pool_for_later(timeout_seconds);
-  const std::int64_t started0 = pool.counts().started;
+  ModelRunner& model = run.model();
+  const std::int64_t started0 = model.counts().started;
   TrialCounts counts;
 
   std::vector<Plan> plans(n);
@@ -128,11 +126,11 @@ Estimate estimate_errors(double timeout_seconds, const ProfileRequest& profile) 
       }
     }
     if (xs.empty()) break;
-    std::vector<Trial> got = evaluate_trials(pool, xs, counts);
+    std::vector<Trial> got = evaluate_trials(model, xs, counts);
     for (std::size_t i = 0; i < got.size(); ++i) {
       if (!got[i].ok) {
         e.why = got[i].why;
-        e.model_runs = pool.counts().started - started0;
+        e.model_runs = model.counts().started - started0;
         return done();
       }
       const auto [k, side] = who[i];
@@ -210,10 +208,10 @@ Estimate estimate_errors(double timeout_seconds, const ProfileRequest& profile) 
     s.curvature_inverse = e.cov.curvature_inverse;
     s.resolution = q;
     // The refits of the profiles go the estimate's own way: model runs
-    // beside the fit, as many at once as the pool allows.
+    // beside the fit, as many at once as the model runner allows.
     const ResidualsAt at = [&](const std::vector<std::vector<double>>& xs) {
       std::vector<std::optional<std::vector<double>>> out;
-      for (Trial& t : evaluate_trials(pool, xs, counts)) {
+      for (Trial& t : evaluate_trials(model, xs, counts)) {
         if (t.ok) {
           out.emplace_back(std::move(t.r));
         } else {
@@ -227,7 +225,7 @@ Estimate estimate_errors(double timeout_seconds, const ProfileRequest& profile) 
   e.trial_points = counts.points;
   e.results_needed = counts.needed;
   e.results_reused = counts.reused;
-  e.model_runs = pool.counts().started - started0;
+  e.model_runs = model.counts().started - started0;
   return done();
 }
 

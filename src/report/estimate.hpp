@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fit/run.hpp"
 #include "report/covariance.hpp"
 #include "report/profile.hpp"
 
@@ -40,9 +41,10 @@ struct ProfileRequest {
   std::vector<std::string> symbols;
 };
 
-// Estimates at the best point that the objective function recorded. Model
-// runs take at most `timeout_seconds` each (0: no limit). Never stops the
-// run: a failure is the reason in the result.
-Estimate estimate_errors(double timeout_seconds, const ProfileRequest& profile = {});
+// Estimates at the best point that the objective function recorded in the
+// run, with model results that the run's model runner makes away from the
+// fit directory (within the run's time limit). Never stops the run: a
+// failure is the reason in the result.
+Estimate estimate_errors(Run& run, const ProfileRequest& profile = {});
 
 }  // namespace voxa

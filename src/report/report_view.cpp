@@ -7,7 +7,6 @@
 
 #include "base/listread.hpp"
 #include "model/wrinput.hpp"
-#include "optimise/afun.hpp"
 #include "tables/spectr.hpp"
 #include "tables/voxa_data.hpp"
 
@@ -64,8 +63,8 @@ MissedDirection missed(const Estimate& e, const Undetermined& u) {
   return d;
 }
 
-double misfit_of(std::int32_t s) {
-  const auto& m = afun_state.misfits;
+double misfit_of(const FitFacts& fit, std::int32_t s) {
+  const auto& m = fit.misfits;
   return std::size_t(s) <= m.size() ? m[std::size_t(s - 1)] : std::nan("");
 }
 
@@ -165,11 +164,11 @@ ReportView report_view(const Estimate& e, const FitFacts& fit) {
     SpectrumRow row;
     row.file = std::string(rec::trim_right(sd.spect(s).fname));
     row.points = sd.spect(s).nt;
-    row.misfit = misfit_of(s);
+    row.misfit = misfit_of(fit, s);
     if (e.made && std::size_t(s) <= e.cov.noise.size()) row.noise = e.cov.noise[std::size_t(s - 1)];
     v.spectra.push_back(std::move(row));
   }
-  v.objective = afun_state.yfunm;
+  v.objective = fit.objective;
   v.fit = fit;
   v.estimate_points = e.trial_points;
   return v;

@@ -17,6 +17,8 @@ namespace voxa {
 struct FitFacts {
   std::int64_t evaluations = 0;  // evaluations of the objective
   double seconds = 0;            // wall time of the fit, start to the end of the minimiser
+  double objective = 0;          // the lowest value of the objective
+  std::vector<double> misfits;   // there, the misfit of each spectrum
 };
 
 // Pairs of variables correlated more strongly than this are named.

@@ -1,6 +1,6 @@
-// Trial points evaluated in the pool's work directories: model inputs made
-// in memory, results read where the runs left them, the comparison fit of
-// each spectrum in double precision without any file or trace.
+// Trial points evaluated in the model runner's work directories: model
+// inputs made in memory, results read where the runs left them, the
+// comparison fit of each spectrum in double precision without any file or trace.
 #include "report/trial_residuals.hpp"
 
 #include <dirent.h>
@@ -19,7 +19,6 @@
 #include "base/listread.hpp"
 #include "compare/funcalc.hpp"
 #include "model/file_read_model.hpp"
-#include "model/model_pool.hpp"
 #include "model/wrinput.hpp"
 #include "tables/spectr.hpp"
 
@@ -95,7 +94,7 @@ bool compare(const Spectr& sp, const Mat<double>& ymod, std::vector<double>& r, 
   for (std::int32_t k = 1; k <= sp.nmod; ++k) aa(4 + k) = sp.wgt(1, k);
   Vec<double> b_spec(sp.mlo, sp.mhi, 0.0);
   std::vector<double> y(std::size_t(nt > 0 ? nt : 0));
-  funcalc(ymod, sp.nmarg, sp.nmod, sp.de, nt, aa, y, b_spec, false);
+  funcalc(ymod, sp.nmarg, sp.nmod, sp.de, nt, aa, y, b_spec, nullptr);
   double sff = 0, sef = 0;
   for (std::int32_t i = 1; i <= nt; ++i) {
     sff += y[std::size_t(i - 1)] * y[std::size_t(i - 1)];
@@ -122,7 +121,7 @@ int printed_digits(double v) {
   return 17;
 }
 
-std::vector<Trial> evaluate_trials(ModelPool& pool, const std::vector<std::vector<double>>& xs,
+std::vector<Trial> evaluate_trials(ModelRunner& model, const std::vector<std::vector<double>>& xs,
                                    TrialCounts& counts) {
   std::vector<Trial> trials(xs.size());
   // The inputs of every model run, point by point, spectrum by spectrum.
@@ -149,11 +148,11 @@ std::vector<Trial> evaluate_trials(ModelPool& pool, const std::vector<std::vecto
   for (std::size_t p = 0; p < xs.size(); ++p) {
     if (!trials[p].why.empty()) continue;
     for (const std::string& input : inputs[p]) {
-      reused[p].push_back(pool.started(input) || !asked.insert(input).second);
+      reused[p].push_back(model.started(input) || !asked.insert(input).second);
     }
     groups.push_back(inputs[p]);
   }
-  pool.hint(groups, groups.size());
+  model.hint(groups, groups.size());
 
   for (std::size_t p = 0; p < xs.size(); ++p) {
     Trial& t = trials[p];
@@ -165,7 +164,7 @@ std::vector<Trial> evaluate_trials(ModelPool& pool, const std::vector<std::vecto
       const Spectr& sp = sd.spect(s);
       Mat<double> ymod(sp.mlo, sp.mhi, sp.nmod, 0.0);
       for (std::int32_t i = 1; i <= sp.nmod && ok; ++i) {
-        const ModelPool::Result res = pool.await(inputs[p][run++]);
+        const AwayResult res = model.await(inputs[p][run++]);
         ++counts.needed;
         if (reused[p][run - 1]) ++counts.reused;
         if (res.timed_out) {

@@ -1,6 +1,6 @@
 #pragma once
 // Residuals of trial points evaluated away from the fit directory: the
-// model runs go to the work directories of the pool of model runs, their
+// model runs go to the work directories of the model runner, their
 // results are read from there, and the comparison fit of every spectrum
 // (background, broadening, scale) is made in memory. Nothing in the fit
 // directory is written, and nothing is said on standard output or error.
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace voxa {
+#include "model/model_runner.hpp"
 
-class ModelPool;
+namespace voxa {
 
 struct Trial {
   bool ok = false;
@@ -28,9 +28,9 @@ struct TrialCounts {
 
 // Residual r of spectrum s at its point k: sqrt(de) times (fitted minus
 // measured), so that the sum of squares of one spectrum's residuals is the
-// square of its misfit. All points start together, as far as the pool has
-// places.
-std::vector<Trial> evaluate_trials(ModelPool& pool, const std::vector<std::vector<double>>& xs,
+// square of its misfit. All points start together, as far as the model
+// runner has places.
+std::vector<Trial> evaluate_trials(ModelRunner& model, const std::vector<std::vector<double>>& xs,
                                    TrialCounts& counts);
 
 // The number of decimal significant digits with which v was printed, at

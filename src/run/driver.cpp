@@ -20,14 +20,13 @@
 #include "base/stop.hpp"
 #include "check/description.hpp"
 #include "check/reserved.hpp"
+#include "fit/run.hpp"
 #include "input/parse0.hpp"
-#include "model/model_pool.hpp"
 #include "optimise/afun.hpp"
 #include "optimise/scanit.hpp"
 #include "optimise/simplex.hpp"
 #include "report/estimate.hpp"
 #include "report/report_files.hpp"
-#include "spectra/eval_spectr.hpp"
 #include "tables/voxa_data.hpp"
 
 namespace voxa {
@@ -57,12 +56,15 @@ bool lock_directory() {
 
 // The error estimate after the fit (--report): both report files, and the
 // text shown where the run ends. Nothing that the fit left is touched.
-std::string error_report(const Options& options, std::chrono::steady_clock::time_point start) {
+std::string error_report(Run& run, const Options& options,
+                         std::chrono::steady_clock::time_point start) {
   FitFacts facts;
-  facts.evaluations = afun_state.evaluations;
+  facts.evaluations = run.objective().evaluations;
   facts.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const Estimate e = estimate_errors(options.model_timeout,
-                                     ProfileRequest{options.profile, options.profile_symbols});
+  facts.objective = run.objective().yfunm;
+  facts.misfits = run.objective().misfits;
+  const Estimate e =
+      estimate_errors(run, ProfileRequest{options.profile, options.profile_symbols});
   status::say(report_accounting(e, facts));
   const std::string text = report_text(e, facts);
   write_report_files(text, report_json(e, facts));
@@ -81,7 +83,6 @@ void show(const std::string& text) {
 // The phases of one run.
 [[noreturn]] void fit(const Options& options) {
   const auto start = std::chrono::steady_clock::now();
-  model_timeout = options.model_timeout;
   install_interrupt_handlers();
   status::start();
   rec::out("(a/)"_fmt, "VOXA_kelvor gn_straight version 231010_XQ ZJ");
@@ -127,9 +128,9 @@ void show(const std::string& text) {
     ::unlink("voxa_report.json");
   }
 
-  // Concurrent model runs work in a hidden folder of their own; one left by
-  // a killed run goes first.
-  start_model_pool(options.jobs, options.model_timeout);
+  // From here the run owns its model runner: concurrent model runs work in
+  // a hidden folder of their own, and one left by a killed run goes first.
+  Run run(RunSettings{options.jobs, options.model_timeout});
 
   shell("rm s_* > /dev/null 2>&1");
   shell("rm t_* > /dev/null 2>&1");
@@ -140,8 +141,8 @@ void show(const std::string& text) {
   if (vd.ndim == 0) {
     rec::out("(a)"_fmt, "Special case: all input is constant");
     double value = 0;
-    afun(value, std::span<const double>(vd.p.col(1), 0), 1);
-    if (options.report) show(error_report(options, start));
+    afun(run, value, std::span<const double>(vd.p.col(1), 0), 1);
+    if (options.report) show(error_report(run, options, start));
     stop("all constant case done");
   }
 
@@ -151,14 +152,14 @@ void show(const std::string& text) {
     ybest = 1000.0;
     for (int k = 1; k <= vd.ndim; ++k) pr(k) = vd.p(k, 1);
     std::int32_t n = vd.ndim;
-    scanit(n, ybest, std::span<double>(vd.p.col(1), std::size_t(vd.ndim)),
+    scanit(run, n, ybest, std::span<double>(vd.p.col(1), std::size_t(vd.ndim)),
            std::span<double>(pr.data(), std::size_t(vd.ndim)), vd.pmin, vd.pmax, vd.iuse, vd.ndim);
   }
 
-  simplex_minimize(vd.p);
+  simplex_minimize(run, vd.p);
 
   std::string report;
-  if (options.report) report = error_report(options, start);
+  if (options.report) report = error_report(run, options, start);
 
   rec::out("(a)"_fmt);
   shell("cat inp_lo");
@@ -168,15 +169,6 @@ void show(const std::string& text) {
 
 }  // namespace
 
-[[noreturn]] void run_voxa(const Options& options) {
-  try {
-    fit(options);
-  } catch (const RunEnd&) {
-    // However the run ends, no model program outlives it and the work
-    // folder of concurrent model runs goes.
-    end_model_pool(interrupt_signal());
-    throw;
-  }
-}
+[[noreturn]] void run_voxa(const Options& options) { fit(options); }
 
 }  // namespace voxa

@@ -20,7 +20,6 @@
 #include "base/stop.hpp"
 #include "compare/gn_straight.hpp"
 #include "model/file_read_model.hpp"
-#include "model/model_pool.hpp"
 #include "model/wrinput.hpp"
 #include "spectra/archive.hpp"
 
@@ -76,29 +75,19 @@ bool reuse_archive(const Spectr& self, std::int32_t i, std::int32_t iprint, std:
   return false;
 }
 
-// The model program on "INPUT" as it stands: in place, or, with concurrent
-// model runs, the result of a run on the same bytes, put in place.
-void run_model(std::int32_t iprint) {
+// The model result for "INPUT" as it stands, put in place: made by the
+// model program in place, or, with concurrent model runs, by a run on the
+// same bytes.
+void run_model(Run& run, std::int32_t iprint) {
   if (iprint > 0) {
     shell("echo GSanalyze >> INPUT");
     shell("echo \"QNprint 21\" >> INPUT");
   }
-  ModelPool* pool = model_pool();
-  bool finished = false;
-  if (pool) {
-    // A result taken again for an input that an earlier run of the fit had
-    // already had counts as reused, not as a model run.
-    const std::int64_t reused = pool->counts().reused;
-    finished = pool->fetch_current();
-    status::model_result(pool->counts().reused > reused);
-  } else {
-    finished = shell_within("kelvor  > log_kelvor", model_timeout);
-  }
-  if (!finished) {
+  if (!run.model().run_here()) {
     // a model program that hangs would stall the fit for ever
     char text[96];
     std::snprintf(text, sizeof text, "Error model program did not finish within %g s",
-                  model_timeout);
+                  run.model_timeout());
     rec::out("(a)"_fmt, text);
     stop("Error");
   }
@@ -159,8 +148,8 @@ class ResultInPlace {
 
 }  // namespace
 
-void eval_spectr(Spectr& self, double& misfit, std::span<const double> x, std::int32_t iprint,
-                 std::int32_t ispec) {
+void eval_spectr(Run& run, Spectr& self, double& misfit, std::span<const double> x,
+                 std::int32_t iprint, std::int32_t ispec) {
   for (std::int32_t i = 1; i <= self.nmod; ++i) {
     wrinput(self.tmpl(i), self.emin, self.emax, self.ntot, x);
     const ResultInPlace result;
@@ -169,8 +158,8 @@ void eval_spectr(Spectr& self, double& misfit, std::span<const double> x, std::i
     // by reading the result of an earlier evaluation (or an earlier run).
     std::remove("mspect");
     const bool ran = !reuse_archive(self, i, iprint, ispec);
-    if (!ran || !model_pool()) status::model_result(!ran);
-    if (ran) run_model(iprint);
+    if (!ran) status::model_result(true);
+    if (ran) run_model(run, iprint);
 
     double rms = 0;
     file_read_model(self.ymod.col(i), self.ntot, self.de, self.mskip, rms, self.inorm(i));
@@ -180,7 +169,7 @@ void eval_spectr(Spectr& self, double& misfit, std::span<const double> x, std::i
   }
 
   std::vector<double> work(std::size_t(self.nt > 0 ? self.nt : 0));
-  misfit = gn_straight(self, work, iprint);
+  misfit = gn_straight(self, work, iprint, run.trace());
 }
 
 }  // namespace voxa

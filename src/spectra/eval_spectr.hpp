@@ -3,17 +3,16 @@
 #include <cstdint>
 #include <span>
 
+#include "fit/run.hpp"
 #include "tables/spectr.hpp"
 
 namespace voxa {
 
-// The longest one model run may take, in seconds (0: no limit); a run that
-// takes longer is ended and stops the fit.
-inline double model_timeout = 0;
-
-// Evaluates spectrum `ispec` for the parameter vector x: model program or
-// archived result per template, then the comparison fit.
-void eval_spectr(Spectr& self, double& misfit, std::span<const double> x, std::int32_t iprint,
-                 std::int32_t ispec);
+// Evaluates spectrum `ispec` for the parameter vector x: model result (from
+// the run's model runner) or archived result per template, then the
+// comparison fit. A model run that takes longer than the run's time limit
+// stops the fit.
+void eval_spectr(Run& run, Spectr& self, double& misfit, std::span<const double> x,
+                 std::int32_t iprint, std::int32_t ispec);
 
 }  // namespace voxa

@@ -71,7 +71,8 @@ TEST_F(GnStraight, MeasuredTwiceTheModelGivesFactorTwoAndNoMisfit) {
   }
   std::vector<double> work(3);
   Console con;
-  const double misfit = voxa::gn_straight(s, work, 1);
+  voxa::CompareTrace trace;
+  const double misfit = voxa::gn_straight(s, work, 1, trace);
   EXPECT_EQ(con.text(),
             "        rms-fit rms-exp  rms-th  th-fac   bg(0)   bg(e) instr-br gap-bgr  scale_m\n"
             "opt_fun  0.0000  3.0000  3.0000  2.0000   0.0000  0.0000  0.0000  0.0000  1.0000\n");
@@ -94,7 +95,8 @@ TEST_F(GnStraight, OrdinaryEvaluationPrintsNothing) {
   Console con;
   // The fit spectrum (1, 0) is orthogonal to the measured one: factor 0,
   // misfit the size of the measured spectrum.
-  EXPECT_EQ(voxa::gn_straight(s, work, 0), 1.0);
+  voxa::CompareTrace trace;
+  EXPECT_EQ(voxa::gn_straight(s, work, 0, trace), 1.0);
   EXPECT_EQ(con.text(), "");
 }
 
@@ -114,7 +116,8 @@ TEST_F(GnStraight, MatchesTheSinglePrecisionReference) {
     s.wgt(1, 1) = 0.7;
     s.wgt(1, 2) = 0.4;
     std::vector<double> work(201);
-    const double misfit = voxa::gn_straight(s, work, 2);
+    voxa::CompareTrace trace;
+    const double misfit = voxa::gn_straight(s, work, 2, trace);
     std::FILE* f = std::fopen("values.txt", "w");
     std::fprintf(f, "%.17g\n", misfit);
     for (double v : work) std::fprintf(f, "%.17g\n", v);
@@ -143,7 +146,8 @@ TEST_F(GnStraight, SummaryContinuesAfterNineteenSettings) {
     s.yexp(1) = 1;
     std::vector<double> work(2);
     Console con;
-    voxa::gn_straight(s, work, 1);
+    voxa::CompareTrace trace;
+    voxa::gn_straight(s, work, 1, trace);
     auto out = lines_of(con.text());
     std::string tail;
     for (int k = 1; k <= nmod; ++k) {
@@ -166,8 +170,8 @@ TEST_F(GnStraight, SummaryContinuesAfterNineteenSettings) {
 class Funcalc : public WorkDir {};
 
 // nt = 3, no margin, step 1, template sum S = (1, 1, 1) times the weight.
-std::vector<double> three_points(double weight, double bg0, double bge, double gap,
-                                 Vec<double>& b) {
+std::vector<double> three_points(double weight, double bg0, double bge, double gap, Vec<double>& b,
+                                 voxa::CompareTrace& trace) {
   Mat<double> ymod(1, 3, 1, 1.0);
   Vec<double> aa(5);
   aa(1) = bg0;
@@ -177,25 +181,26 @@ std::vector<double> three_points(double weight, double bg0, double bge, double g
   aa(5) = weight;
   std::vector<double> y(3);
   b = Vec<double>(1, 3, 0.0);
-  voxa::funcalc(ymod, 0, 1, 1.0, 3, aa, y, b);
+  voxa::funcalc(ymod, 0, 1, 1.0, 3, aa, y, b, &trace);
   return y;
 }
 
 TEST_F(Funcalc, GapBackgroundPathsAndTheirTraceLines) {
   in_child([] {
     Vec<double> b;
+    voxa::CompareTrace trace;
     // Gap below the step: g = 0, the integral includes the current row; a
     // negative factor leaves S alone, the offset still applies.
-    auto y = three_points(1, 2, 1, 0.5, b);
+    auto y = three_points(1, 2, 1, 0.5, b, trace);
     if (y != std::vector<double>{2, 2, 2} || b(1) != 1 || b(3) != 3) std::exit(1);
     // A positive factor (1) adds the background.
-    y = three_points(1, 1, 4, 0.5, b);
+    y = three_points(1, 1, 4, 0.5, b, trace);
     if (y != std::vector<double>{1, 2, 3}) std::exit(2);
     // Nothing to integrate: only the offset.
-    y = three_points(0, 1, 4, 0.5, b);
+    y = three_points(0, 1, 4, 0.5, b, trace);
     if (y != std::vector<double>{1, 1, 1}) std::exit(3);
     // A gap of two points: row r integrates S up to row r - 2; factor 2.
-    y = three_points(1, 1, 3, 2.5, b);
+    y = three_points(1, 1, 3, 2.5, b, trace);
     if (b(1) != 0 || b(2) != 0 || b(3) != 2 || y != std::vector<double>{1, 1, 3}) std::exit(4);
   });
   EXPECT_EQ(slurp("gn_trace"),
@@ -219,7 +224,7 @@ TEST_F(Funcalc, KernelReachesPlusMinusMarginRowsOnly) {
   aa(5) = 1;
   std::vector<double> y(nt);
   Vec<double> b(1 - nmarg, nt + nmarg, 0.0);
-  voxa::funcalc(ymod, nmarg, 1, de, nt, aa, y, b);
+  voxa::funcalc(ymod, nmarg, 1, de, nt, aa, y, b, nullptr);
   double sum = 0;
   for (int i = 1; i <= nt; ++i) {
     const int j = spike - i;
@@ -239,7 +244,7 @@ TEST_F(Funcalc, KernelReachesPlusMinusMarginRowsOnly) {
   ymod(spike, 1) = 0;
   ymod(1 - nmarg, 1) = 1;
   std::fill(y.begin(), y.end(), 0.0);
-  voxa::funcalc(ymod, nmarg, 1, de, nt, aa, y, b);
+  voxa::funcalc(ymod, nmarg, 1, de, nt, aa, y, b, nullptr);
   EXPECT_GT(y[0], 0.0);
   EXPECT_EQ(y[1], 0.0);
 }

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "e2e/small_fit.hpp"
 #include "support/workdir.hpp"
@@ -140,6 +141,54 @@ TEST(ModelTimeout, EndsAModelRunThatNeverFinishesAndKeepsTheBestResult) {
   for (int i = 0; i < 300 && voxa_test::process_alive(sleeper); ++i) ::usleep(10'000);
   EXPECT_FALSE(voxa_test::process_alive(sleeper));
   EXPECT_FALSE(fs::exists(s / "model.finished"));
+}
+
+// With concurrent model runs the limit ends a run as in place: the whole
+// process group of the model program, also a program that ignores SIGTERM
+// after the shell that started it has died of it; and when the fit stops,
+// the runs started ahead of need go the same way. No process of the fit
+// is left.
+TEST(ModelTimeout, UnderJobsEndsEveryProgramOfTheRunAndLeavesNone) {
+  Sandbox s("model_timeout_jobs");
+  small_fit(s);
+  // The runs are counted outside the work folders, where the model runs
+  // with --jobs; the first three are the stand-in's.
+  auto quoted = [](const fs::path& p) {
+    std::string q = "'";
+    q += p.string();
+    q += '\'';
+    return q;
+  };
+  const std::string runs = quoted(s / "runs"), pids = quoted(s / "pids");
+  std::string model = "echo run >> " + runs + "\n";
+  model += "if [ $(wc -l < " + runs + ") -le 3 ]; then exec '" VOXA_STANDINS "/kelvor'; fi\n";
+  model += "echo $$ >> " + pids + "\n";
+  model += "sh -c \"trap '' TERM; echo \\$\\$ >> " + pids + "; exec sleep 60\"\n";
+  voxa_test::script(s.bin() / "kelvor", model);
+  const voxa_test::Outcome o = s.run(60, nullptr, {"--jobs", "2", "--model-timeout", "1"});
+  ASSERT_FALSE(o.timed_out);
+  EXPECT_LT(o.seconds, 30.0);
+  const std::string tail = "Error model program did not finish within 1 s\n";
+  ASSERT_GE(o.out.size(), tail.size()) << o.out;
+  EXPECT_EQ(o.out.substr(o.out.size() - tail.size()), tail);
+  EXPECT_EQ(o.err, "STOP Error\n");
+
+  std::vector<pid_t> started;
+  for (const std::string& l : voxa_test::lines_of(voxa_test::slurp(s / "pids"))) {
+    started.push_back(pid_t(std::stol(l)));
+  }
+  // the shells and the programs that ignore SIGTERM, of one run at least
+  ASSERT_GE(started.size(), 2u);
+  // (a process killed a moment ago may take that moment to go)
+  auto any_alive = [&] {
+    for (const pid_t pid : started) {
+      if (voxa_test::process_alive(pid)) return true;
+    }
+    return false;
+  };
+  for (int i = 0; i < 100 && any_alive(); ++i) ::usleep(10'000);
+  for (const pid_t pid : started) EXPECT_FALSE(voxa_test::process_alive(pid)) << pid;
+  EXPECT_FALSE(fs::exists(s / ".voxa_model_runs"));
 }
 
 // With a limit that no model run reaches, a fit is the same, byte for byte.

@@ -75,7 +75,7 @@ TEST_F(Pool, AResultIsMadeOnceAndHandedBackAsTheRunInPlaceLeavesIt) {
   }
   EXPECT_EQ(slurp("INPUT"), "the fit directory's own INPUT\n");
   pool.shut_down(0);
-  const voxa::PoolCounts c = pool.counts();
+  const voxa::RunnerCounts c = pool.counts();
   EXPECT_EQ(c.started, 2);
   EXPECT_EQ(c.used, 2);
   EXPECT_EQ(c.reused, 1);

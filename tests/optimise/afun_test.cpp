@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "optimise/afun.hpp"
 #include "support/command_log.hpp"
@@ -26,7 +27,7 @@ class Afun : public WorkDir {
     // and starts the viewer.
     spit("input_voxa", "");
     path_first({VOXA_STANDINS});
-    voxa::reset_afun_state();
+    run_.emplace(voxa::RunSettings{});  // a fresh run
     voxa::sd = voxa::SpectrData{};
     // One constant and one free variable, in that order in the list; a soft
     // zone of width 1 on each side of [0, 200].
@@ -41,11 +42,13 @@ class Afun : public WorkDir {
     double value = 0;
     std::vector<double> p{x};
     Console con;
-    voxa::afun(value, p, iprint);
+    voxa::afun(*run_, value, p, iprint);
     const std::string text = con.text();
     if (console) *console = text;
     return value;
   }
+  voxa::ObjectiveState& state() { return run_->objective(); }
+  std::optional<voxa::Run> run_;
 };
 
 TEST_F(Afun, ReferenceEvaluationWritesLineAndLog) {
@@ -62,8 +65,8 @@ TEST_F(Afun, ReferenceEvaluationWritesLineAndLog) {
             " _SOC   10Dq\n"
             "  0.32 50.25\n");
   EXPECT_EQ(vd.genval(2, 1), 150.25);
-  EXPECT_EQ(voxa::afun_state.yfun0, 0.0);
-  EXPECT_EQ(voxa::afun_state.yfunm, 0.0);
+  EXPECT_EQ(state().yfun0, 0.0);
+  EXPECT_EQ(state().yfunm, 0.0);
 }
 
 TEST_F(Afun, LogRewrittenOnlyOnStrictImprovementOrReference) {
@@ -86,15 +89,15 @@ TEST_F(Afun, LogRewrittenOnlyOnStrictImprovementOrReference) {
 
   EXPECT_EQ(eval(-0.5, 1), 0.25);  // a new reference always rewrites
   EXPECT_EQ(slurp("inp_lo"), ref_log);
-  EXPECT_EQ(voxa::afun_state.yfunm, 0.25);
+  EXPECT_EQ(state().yfunm, 0.25);
 }
 
 TEST_F(Afun, HardBoundIsValuedWithoutRunningAnything) {
   // A spectrum that would need a model program: it must not be evaluated.
   voxa::sd.nspec = 1;
   voxa::sd.spect = voxa::Vec<voxa::Spectr>(1);
-  voxa::afun_state.yfun0 = 3.5;
-  voxa::afun_state.yfunm = 3.5;
+  state().yfun0 = 3.5;
+  state().yfunm = 3.5;
   CommandLog log;
   std::string out;
   EXPECT_EQ(eval(-1.0, 0, &out), 4.5);  // exactly at the hard lower bound
@@ -118,7 +121,7 @@ TEST_F(Afun, NoListEntriesGiveEmptyTableLines) {
   set_tables({}, {});
   double value = 0;
   Console con;
-  voxa::afun(value, std::span<const double>(), 1);
+  voxa::afun(*run_, value, std::span<const double>(), 1);
   con.text();
   EXPECT_EQ(slurp("inp_lo"),
             "# yfun =       0.0000000     0   avg     0.0000   max     0.0000\n"

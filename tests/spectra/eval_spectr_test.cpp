@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "optimise/afun.hpp"
 #include "spectra/eval_spectr.hpp"
@@ -45,7 +46,7 @@ class EvalCycle : public WorkDir {
            "echo fake kelvor\n");
     path_first({bin(), VOXA_STANDINS});
     set_tables({}, {});
-    voxa::reset_afun_state();
+    fit_.emplace(voxa::RunSettings{});  // a fresh run
     // earlier spectra on the same model mesh, whose archives may be reused
     voxa::sd.nspec = 100;
     voxa::sd.spect = Vec<Spectr>(100, spectrum({}));
@@ -79,13 +80,14 @@ class EvalCycle : public WorkDir {
     CommandLog log;
     Console con;
     double misfit = -1;
-    voxa::eval_spectr(s, misfit, {}, iprint, ispec);
+    voxa::eval_spectr(*fit_, s, misfit, {}, iprint, ispec);
     console = con.text();
     commands = log.commands();
     return misfit;
   }
   std::vector<std::string> commands;
   std::string console;
+  std::optional<voxa::Run> fit_;
 };
 
 TEST_F(EvalCycle, ReferenceEvaluationRunsTheModel) {
@@ -243,7 +245,7 @@ TEST_F(EvalCycle, ObjectiveKeepsEachFittedSpectrumRightAfterItsEvaluation) {
   double value = 0;
   {
     Console con;
-    voxa::afun(value, {}, 2);
+    voxa::afun(*fit_, value, {}, 2);
     con.text();
   }
   // clang-format off

@@ -1,0 +1,26 @@
+// The state of one run: made from the settings, ended with the run.
+#include "fit/run.hpp"
+
+#include "base/interrupt.hpp"
+#include "model/in_place.hpp"
+#include "model/model_pool.hpp"
+
+namespace voxa {
+
+namespace {
+
+std::unique_ptr<ModelRunner> model_runner(const RunSettings& s) {
+  if (s.jobs > 1) return std::make_unique<ModelPool>(s.jobs, s.model_timeout);
+  return std::make_unique<InPlaceRunner>(s.model_timeout);
+}
+
+}  // namespace
+
+Run::Run(const RunSettings& settings) : Run(model_runner(settings), settings.model_timeout) {}
+
+Run::Run(std::unique_ptr<ModelRunner> model, double model_timeout)
+    : model_(std::move(model)), model_timeout_(model_timeout) {}
+
+Run::~Run() { model_->shut_down(interrupt_signal()); }
+
+}  // namespace voxa

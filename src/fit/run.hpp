@@ -1,0 +1,61 @@
+#pragma once
+// One run of the fit and what it owns from its start to its end: where the
+// model results come from (the model program in place, or the pool of
+// concurrent model runs), the time limit of a model run, what the objective
+// function keeps from one evaluation to the next, and the comparison trace.
+// The driver makes one from the command line; the objective function, the
+// evaluation of a spectrum, the scan, the simplex and the error estimate
+// are handed it. A test starts afresh by making a new one.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "compare/trace.hpp"
+#include "model/model_runner.hpp"
+
+namespace voxa {
+
+struct RunSettings {
+  int jobs = 1;              // model runs at once; above 1 the pool runs them
+  double model_timeout = 0;  // seconds a model run may take; 0: no limit
+};
+
+// What the objective function keeps from one evaluation to the next.
+struct ObjectiveState {
+  double yfun0 = 0;              // value of the last reference evaluation (iprint 1)
+  double yfunm = 0;              // lowest value since then, that evaluation included
+  std::int64_t evaluations = 0;  // calls, all of them
+  std::vector<double> xbest;     // the point the best-result log holds
+  std::vector<double> misfits;   // there, the misfit of each spectrum
+  double penbest = 0;            // there, the bound penalty
+};
+
+class Run {
+ public:
+  // Works in the current directory, the fit directory: the model runs in
+  // place for one job, in the pool of concurrent runs for more (either
+  // removes a work folder that a killed run left).
+  explicit Run(const RunSettings& settings);
+  // A run whose model results come from `model` (for tests).
+  Run(std::unique_ptr<ModelRunner> model, double model_timeout);
+  // However the run ends, no model program outlives it: every one still
+  // running is ended with the signal that ended the run (SIGTERM when none
+  // did), and the work folder of concurrent runs goes.
+  ~Run();
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  ModelRunner& model() { return *model_; }
+  double model_timeout() const { return model_timeout_; }
+  ObjectiveState& objective() { return objective_; }
+  const ObjectiveState& objective() const { return objective_; }
+  CompareTrace& trace() { return trace_; }
+
+ private:
+  std::unique_ptr<ModelRunner> model_;
+  double model_timeout_;
+  ObjectiveState objective_;
+  CompareTrace trace_;
+};
+
+}  // namespace voxa

@@ -1,0 +1,38 @@
+#pragma once
+// The model program run in place: the model command (kModelCommand)
+// through the shell in the fit directory, one run at a time, as the fit needs it. Model
+// results for evaluations outside the fit (the error estimate), which must
+// leave the fit directory alone, come from a pool of one job made when the
+// first is asked for.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/model_pool.hpp"
+#include "model/model_runner.hpp"
+
+namespace voxa {
+
+class InPlaceRunner final : public ModelRunner {
+ public:
+  // Works in the current directory and removes a work folder left there by
+  // a killed run. `timeout_seconds` > 0 limits every run.
+  explicit InPlaceRunner(double timeout_seconds);
+
+  bool run_here() override;
+  void hint(const std::vector<std::vector<std::string>>& groups, std::size_t certain) override;
+  void hint_first(const std::vector<std::string>&) override {}
+  AwayResult await(const std::string& input) override;
+  bool started(const std::string& input) const override;
+  RunnerCounts counts() const override;
+  void shut_down(int signo) override;
+
+ private:
+  ModelPool& away();
+
+  double timeout_;
+  std::int64_t runs_ = 0;  // model programs run in place
+  std::unique_ptr<ModelPool> away_;
+};
+
+}  // namespace voxa
