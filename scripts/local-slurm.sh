@@ -15,6 +15,8 @@
 # tracked by parentage (no cgroups needed), tasks are not bound, nothing is
 # accounted. The daemons run as root (slurmd must), so start needs root.
 set -e
+# the daemons live in the system folders, which a user's PATH may lack
+PATH=$PATH:/usr/sbin:/sbin
 
 dir=${LOCAL_SLURM_DIR:-${TMPDIR:-/tmp}/voxa-local-slurm}
 conf=$dir/slurm.conf
