@@ -102,8 +102,10 @@ class Cluster : public ::testing::Test {
       GTEST_SKIP() << "the local Slurm needs root (slurmd runs as root): run the suite as root "
                       "to test model runs through Slurm";
     }
-    if (shell("command -v slurmctld && command -v munged").status != 0 &&
-        shell("command -v apt-get").status != 0) {
+    const char* const daemons =
+        "PATH=\"$PATH:/usr/sbin:/sbin\"; command -v slurmctld && command -v munged";
+    const bool installed = shell(daemons).status == 0;
+    if (!installed && shell("command -v apt-get").status != 0) {
       GTEST_SKIP() << "no Slurm here (slurmctld, munged) and no apt-get to install slurm-wlm and "
                       "munge: the cluster tests cannot run on this machine";
     }
@@ -112,10 +114,10 @@ class Cluster : public ::testing::Test {
     ::setenv("LOCAL_SLURM_PORT", std::to_string(17000 + 2 * (::getpid() % 2000)).c_str(), 1);
     ::setenv("SLURM_CONF", (dir / "slurm.conf").c_str(), 1);
     script_ = kSource / "scripts" / "local-slurm.sh";
+    up_ = true;  // stopped in any case: a start that failed half-way may leave daemons
     const Shell started = shell(in_quotes(script_) + " start");
     ASSERT_EQ(started.status, 0) << started.out << slurp(dir / "log" / "slurmctld.log")
                                  << slurp(dir / "log" / "slurmd.log");
-    up_ = true;
   }
 
   void TearDown() override {
