@@ -55,7 +55,7 @@ stop_daemon() {
 our_stepds() {
   for p in /proc/[0-9]*; do
     [ "$(cat "$p/comm" 2> /dev/null)" = slurmstepd ] || continue
-    if tr '\0' '\n' < "$p/environ" 2> /dev/null | grep -qx "LOCAL_SLURM_DIR=$dir"; then
+    if tr '\0' '\n' 2> /dev/null < "$p/environ" | grep -qx "LOCAL_SLURM_DIR=$dir"; then
       echo "${p#/proc/}"
     fi
   done
