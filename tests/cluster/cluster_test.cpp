@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -315,6 +316,9 @@ struct End {
 const char* const kSlowAhead =
     "w=$(awk '/^peak/ { print $NF; exit }' INPUT)\n"
     "if awk \"BEGIN { exit !($w >= 3.0) }\"; then touch \"$MARK\"; sleep 40; else sleep 0.3; fi\n";
+
+// gtest names a case by its name instead of dumping its bytes
+void PrintTo(const End& e, std::ostream* os) { *os << e.name; }
 
 class ClusterEnd : public Cluster, public ::testing::WithParamInterface<End> {};
 
