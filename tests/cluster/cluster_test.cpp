@@ -311,8 +311,11 @@ struct End {
 
 // The fit in place never tries a width of 3 or more; under --jobs 4 the
 // simplex starts such points ahead of need (expansions), and none of them
-// is taken. A model run of such a point waits 40 s, leaving a mark:
-// its job is left in the queue unless ending the run ends the job.
+// is taken. A model run of such a point waits 40 s, leaving a mark that
+// shows that the case ended a run at all. (A wrapper that lets such a job
+// run on after its run has ended shows here only as a fit twice as long:
+// the job ends with its model program, before the fit does. The timeout
+// and Ctrl-C cases catch it.)
 const char* const kSlowAhead =
     "w=$(awk '/^peak/ { print $NF; exit }' INPUT)\n"
     "if awk \"BEGIN { exit !($w >= 3.0) }\"; then touch \"$MARK\"; sleep 40; else sleep 0.3; fi\n";
