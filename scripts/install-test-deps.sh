@@ -2,7 +2,8 @@
 # Installs the Debian packages that the test suite needs and that this
 # machine lacks: the build tools, GoogleTest, Ghostscript (the summary sheet
 # is rendered), clang with its libFuzzer runtime (the fuzz runs), GNU
-# parallel and clang-format (the layout check). Runs apt-get as root, or
+# parallel and clang-format (the layout check), Slurm and munge (the cluster
+# tests run a one-node Slurm, scripts/local-slurm.sh). Runs apt-get as root, or
 # through sudo; where it cannot install, it names the missing packages and
 # exits 1. `make test` and `.ci/run` run it first, so that no test is ever
 # skipped for a missing tool.
@@ -10,7 +11,7 @@
 #   scripts/install-test-deps.sh --list   print the packages, one a line
 set -e
 
-packages="cmake g++ make libgtest-dev ghostscript clang libclang-rt-14-dev parallel clang-format"
+packages="cmake g++ make libgtest-dev ghostscript clang libclang-rt-14-dev parallel clang-format slurm-wlm munge"
 
 if [ "$1" = "--list" ]; then
   printf '%s\n' $packages
