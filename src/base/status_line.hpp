@@ -18,6 +18,13 @@ void evaluation(double value);
 // from an earlier spectrum of the same evaluation.
 void model_result(bool reused);
 
+// What a program voxa ran wrote on standard error, written there: with the
+// line shown, on lines of its own with the status line redrawn below.
+void message(std::string_view bytes);
+// Before a program that writes on standard error itself: the line is
+// erased, and drawn again by the next count.
+void make_room();
+
 // At the end of the run, before its last words on standard error: erases
 // the line.
 void erase();

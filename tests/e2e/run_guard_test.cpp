@@ -148,13 +148,19 @@ TEST(ModelTimeout, EndsAModelRunThatNeverFinishesAndKeepsTheBestResult) {
 // after the shell that started it has died of it; and when the fit stops,
 // the runs started ahead of need go the same way. No process of the fit
 // is left.
+std::string quoted(const std::string& path) {
+  std::string q = "'";
+  q.append(path).append("'");
+  return q;
+}
+
 TEST(ModelTimeout, UnderJobsEndsEveryProgramOfTheRunAndLeavesNone) {
   Sandbox s("model_timeout_jobs");
   small_fit(s);
   // The runs are counted outside the work folders, where the model runs
   // with --jobs; the first three are the stand-in's.
-  const std::string runs = "'" + (s / "runs").string() + "'";
-  const std::string pids = "'" + (s / "pids").string() + "'";
+  const std::string runs = quoted((s / "runs").string());
+  const std::string pids = quoted((s / "pids").string());
   std::string model = "echo run >> " + runs + "\n";
   model += "if [ $(wc -l < " + runs + ") -le 3 ]; then exec '" VOXA_STANDINS "/kelvor'; fi\n";
   model += "echo $$ >> " + pids + "\n";
