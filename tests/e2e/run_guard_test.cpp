@@ -83,13 +83,14 @@ TEST(DirectoryLock, SecondRunStopsBeforeTouchingAnythingAndAKilledRunLeavesNoLoc
   EXPECT_EQ(second.err, "STOP Error-file\n");
   EXPECT_EQ(files_of(s), before);
 
-  // a run killed outright leaves the directory free for the next, though
-  // the model program it started still runs
+  // a run killed outright leaves the directory free for the next, and the
+  // model program it started is ended by the keeper a moment later
   ::kill(-first, SIGKILL);
   int status = 0;
   ::waitpid(first, &status, 0);
   const pid_t sleeper = read_pid(s / "sleep.pid");
-  ASSERT_TRUE(voxa_test::process_alive(sleeper));
+  for (int i = 0; i < 500 && voxa_test::process_alive(sleeper); ++i) ::usleep(10'000);
+  EXPECT_FALSE(voxa_test::process_alive(sleeper));
   fs::remove(s / ".model_runs");
   voxa_test::script(s.bin() / "kelvor", "exec '" VOXA_STANDINS "/kelvor'\n");
   const voxa_test::Outcome third = s.run(120);
