@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "base/interrupt.hpp"
+#include "base/keeper.hpp"
 
 extern char** environ;
 
@@ -136,6 +137,7 @@ Child& Child::operator=(Child&& other) noexcept {
   killed_ = other.killed_;
   kill_at_ = other.kill_at_;
   pidfd_ = std::exchange(other.pidfd_, -1);
+  watched_ = std::exchange(other.watched_, false);
   return *this;
 }
 
@@ -147,6 +149,10 @@ Child::~Child() {
 void Child::release() {
   if (pidfd_ >= 0) ::close(pidfd_);
   pidfd_ = -1;
+  if (watched_ && over_) {
+    keeper::unwatch(pid_);
+    watched_ = false;
+  }
 }
 
 Child Child::start(const std::string& command, const Setup& setup) {
@@ -177,6 +183,8 @@ Child Child::start(const std::string& command, const Setup& setup) {
     return c;
   }
   c.pid_ = pid;
+  keeper::watch(pid);
+  c.watched_ = true;
   c.reaped_ = false;
   c.over_ = false;
   return c;

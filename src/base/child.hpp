@@ -2,7 +2,8 @@
 // A command started by voxa: "sh -c command" in a session (and so a process
 // group) of its own without a terminal, waited for with or without a
 // deadline, and ended with a signal, a grace period and then SIGKILL to its
-// whole process group. Every program voxa starts is started here.
+// whole process group. Every program voxa starts is started here, and the
+// keeper (base/keeper.hpp) ends its group if voxa dies while it runs.
 #include <sys/types.h>
 
 #include <string>
@@ -90,6 +91,7 @@ class Child {
   bool killed_ = false;
   double kill_at_ = 0;
   int pidfd_ = -1;
+  bool watched_ = false;  // the keeper knows its group
 };
 
 }  // namespace voxa

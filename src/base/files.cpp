@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <unordered_set>
 #include <vector>
 
 #include "base/stop.hpp"
@@ -190,6 +191,11 @@ std::vector<OutFile*>& open_files() {
   return files;
 }
 
+std::unordered_set<std::string>& written_names() {
+  static std::unordered_set<std::string> names;
+  return names;
+}
+
 }  // namespace
 
 OutFile::OutFile(std::string name, bool atomic) : name_(std::move(name)), atomic_(atomic) {
@@ -207,6 +213,7 @@ OutFile::OutFile(std::string name, bool atomic) : name_(std::move(name)), atomic
   // its blocks and take new ones (some even write it out at once when it is
   // closed), which costs far more than the write itself for the files that
   // every evaluation writes again. The temporary of an atomic file is new.
+  written_names().insert(name_);
   fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (atomic_ ? O_TRUNC : 0), 0666);
   if (fd_ < 0) runtime_error(name_, std::strerror(errno));
   struct stat st {};
@@ -321,7 +328,10 @@ bool read_file(const std::string& path, std::string& bytes) {
   return true;
 }
 
+bool written_here(const std::string& name) { return written_names().count(name) != 0; }
+
 void write_file(const std::string& path, std::string_view bytes) {
+  written_names().insert(path);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) runtime_error(path, std::strerror(errno));
   std::size_t done = 0;

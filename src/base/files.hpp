@@ -147,6 +147,10 @@ void write_file(const std::string& path, std::string_view bytes);
 // be read is a run-time error naming it.
 std::vector<std::string> names_in(const std::string& dir);
 
+// Whether voxa itself has opened the file of this name (as it was named)
+// for writing in this run: a change to it is voxa's own.
+bool written_here(const std::string& name);
+
 // Flush standard output and every open OutFile (done before every shell
 // command and at every stop).
 void flush_all();

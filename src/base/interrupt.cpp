@@ -26,7 +26,7 @@ extern "C" void on_signal(int signo) { g_signal = signo; }
 
 void install_interrupt_handlers() {
   sigemptyset(&g_ignored_at_start);
-  for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+  for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) {
     struct sigaction old {};
     if (sigaction(signo, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
       sigaddset(&g_ignored_at_start, signo);
@@ -40,6 +40,9 @@ void install_interrupt_handlers() {
     if (!ignored_at_start(signo)) sigaction(signo, &sa, nullptr);
   }
   std::signal(SIGPIPE, SIG_IGN);
+  // A file that reaches the file-size limit is a failed write, reported as
+  // the run-time error naming the file, not a silent death.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool ignored_at_start(int signo) { return sigismember(&g_ignored_at_start, signo) == 1; }
@@ -47,7 +50,7 @@ bool ignored_at_start(int signo) { return sigismember(&g_ignored_at_start, signo
 sigset_t command_default_signals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+  for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) {
     if (!ignored_at_start(signo)) sigaddset(&set, signo);
   }
   return set;

@@ -95,6 +95,24 @@ void say(std::string_view line) {
   if (::write(STDERR_FILENO, text.data(), text.size()) < 0) s.shown = false;
 }
 
+void message(std::string_view bytes) {
+  if (!s.shown) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+    std::fflush(stderr);
+    return;
+  }
+  erase();
+  std::string text(bytes);
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  put(text);
+  draw(true);
+}
+
+void make_room() {
+  erase();
+  if (s.shown) s.last_draw = Clock::now() - kInterval;
+}
+
 void erase() {
   if (!s.shown || s.drawn == 0) return;
   std::string blank(s.drawn + 2, ' ');

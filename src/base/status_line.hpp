@@ -21,6 +21,12 @@ void model_result(bool reused);
 // One line of its own on standard error, in every setting; the status
 // line, when shown, is erased first and drawn again at the next change.
 void say(std::string_view line);
+// What a program voxa ran wrote on standard error, written there: with the
+// line shown, on lines of its own with the status line redrawn below.
+void message(std::string_view bytes);
+// Before a program that writes on standard error itself: the line is
+// erased, and drawn again by the next count.
+void make_room();
 
 // At the end of the run, before its last words on standard error: erases
 // the line.

@@ -1,6 +1,9 @@
 // The state of one run: made from the settings, ended with the run.
 #include "fit/run.hpp"
 
+#include <cstdio>
+#include <string>
+
 #include "base/interrupt.hpp"
 #include "model/in_place.hpp"
 #include "model/model_pool.hpp"
@@ -10,7 +13,15 @@ namespace voxa {
 namespace {
 
 std::unique_ptr<ModelRunner> model_runner(const RunSettings& s) {
-  if (s.jobs > 1) return std::make_unique<ModelPool>(s.jobs, s.model_timeout);
+  if (s.jobs > 1) {
+    // The work folders of concurrent runs lie beside the fit directory;
+    // where they cannot, the model runs one at a time, in place.
+    const std::string why = WorkFolders::why_not();
+    if (why.empty()) return std::make_unique<ModelPool>(s.jobs, s.model_timeout);
+    const std::string line = "voxa: no work folders for --jobs beside the fit directory (" + why +
+                             "): the model runs one at a time\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  }
   return std::make_unique<InPlaceRunner>(s.model_timeout);
 }
 

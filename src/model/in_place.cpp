@@ -15,6 +15,9 @@ InPlaceRunner::InPlaceRunner(double timeout_seconds) : timeout_(timeout_seconds)
 }
 
 bool InPlaceRunner::run_here() {
+  // what the model program writes on standard error starts a line of its
+  // own, not the end of the status line
+  status::make_room();
   status::model_result(false);
   ++runs_;
   return shell_within(kModelCommand, timeout_);

@@ -4,6 +4,7 @@
 #include "model/model_pool.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 
 #include "base/files.hpp"
 #include "base/interrupt.hpp"
@@ -30,13 +32,15 @@ void pause_briefly() {
   ::nanosleep(&ts, nullptr);  // a signal ends the pause early
 }
 
-bool starts_with(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
+// Processes that want a processor now, this one included (0: unknown).
+int runnable_now() {
+  std::ifstream f("/proc/loadavg");
+  double a = 0, b = 0, c = 0;
+  int running = 0;
+  char slash = 0;
+  if (!(f >> a >> b >> c >> running >> slash)) return 0;
+  return running;
 }
-
-// What the model program leaves that the run in place would have left in
-// the fit directory.
-bool is_result(std::string_view name) { return name == "log_kelvor" || starts_with(name, "spect"); }
 
 [[noreturn]] void fail(const std::string& where) { runtime_error(where, std::strerror(errno)); }
 
@@ -45,13 +49,77 @@ bool is_result(std::string_view name) { return name == "log_kelvor" || starts_wi
 ModelPool::ModelPool(int jobs, double timeout_seconds) : jobs_(jobs), timeout_(timeout_seconds) {
   std::error_code ec;
   std::filesystem::remove_all(kRunFolder, ec);
-  if (::mkdir(kRunFolder, 0777) != 0) fail(kRunFolder);
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) cpus_ = CPU_COUNT(&set);
+  if (cpus_ < 1) cpus_ = 1;
 }
 
 ModelPool::~ModelPool() { shut_down(0); }
 
-std::string ModelPool::dir_of(const Job& run) const {
-  return std::string(kRunFolder) + "/" + std::to_string(run.number);
+std::string ModelPool::dir_of(const Job& run) const { return folders_.path(run.number); }
+
+bool ModelPool::guess_allowed() const {
+  // A guess takes a processor from the runs that are needed (and from
+  // voxa, which needs one to use their results): only where one would be
+  // idle. Guesses that seldom pay stop.
+  if (guesses_ >= 8 && guesses_paid_ * 4 < guesses_) return false;
+  if (gate_) return gate_();
+  const int runnable = runnable_now();
+  return runnable > 0 && runnable + 1 <= cpus_;
+}
+
+void ModelPool::drain(Job& run) {
+  if (run.err_fd < 0) return;
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(run.err_fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+        ::close(run.err_fd);
+        run.err_fd = -1;
+      }
+      return;
+    }
+    std::size_t keep = std::min(std::size_t(n), kErrKept - std::min(kErrKept, run.err.size()));
+    run.err.append(buf, keep);
+    if (keep < std::size_t(n)) {
+      // beyond the bound, in a file (lost if the disk is full)
+      const std::string file = dir_of(run) + ".err";
+      const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        run.spilled = true;
+        if (::write(fd, buf + keep, std::size_t(n) - keep) < 0) { /* lost with the disk */
+        }
+        ::close(fd);
+      }
+    }
+  }
+}
+
+std::string ModelPool::err_of(const Job& run) const {
+  std::string err = run.err;
+  if (run.spilled) {
+    std::string rest;
+    if (rec::read_file(dir_of(run) + ".err", rest)) err += rest;
+  }
+  return err;
+}
+
+void ModelPool::forget(Job& run) {
+  if (run.err_fd >= 0) ::close(run.err_fd);
+  run.err_fd = -1;
+  if (run.number != 0) folders_.remove(run.number);
+  run.err.clear();
+  run.err.shrink_to_fit();
+  run.spilled = false;
+  run.state = State::idle;
+  run.timed_out = false;
+  run.needed = false;
+  run.ahead = false;
+  run.taken = 0;
+  run.number = 0;
 }
 
 std::size_t ModelPool::find_or_add(const std::string& input) {
@@ -81,6 +149,11 @@ void ModelPool::hint(const std::vector<std::vector<std::string>>& groups, std::s
   for (std::size_t k = running_.size(); k-- > 0;) {
     const std::size_t r = running_[k];
     if (!runs_[r].wanted) end_run(r);
+  }
+  // Results made ahead of need that nobody wants any more go, with their
+  // files.
+  for (Job& run : runs_) {
+    if (run.state == State::done && run.taken == 0 && !run.wanted && !run.needed) forget(run);
   }
   std::deque<Waiting> queue;
   for (const Waiting& w : queue_) {
@@ -166,11 +239,15 @@ void ModelPool::fill_slots() {
            queue_[whole].need == Need::alternative) {
       ++whole;
     }
-    if (whole > free) break;
+    if (whole > free || !guess_allowed()) break;
     for (std::size_t i = 0; i < whole; ++i) {
       const std::size_t r = queue_.front().run;
       queue_.pop_front();
-      if (runs_[r].state == State::queued) start(r);
+      if (runs_[r].state == State::queued) {
+        start(r);
+        runs_[r].ahead = true;
+        ++guesses_;
+      }
     }
   }
 }
@@ -179,38 +256,26 @@ void ModelPool::end_run(std::size_t r) {
   Job& run = runs_[r];
   run.child.kill();
   running_.erase(std::find(running_.begin(), running_.end(), r));
-  std::error_code ec;
-  std::filesystem::remove_all(dir_of(run), ec);
-  std::filesystem::remove(dir_of(run) + ".err", ec);
-  run.state = State::idle;
-  run.timed_out = false;
-  run.needed = false;
+  forget(run);
 }
 
 void ModelPool::start(std::size_t r) {
   Job& run = runs_[r];
   run.number = ++next_number_;
-  const std::string dir = dir_of(run);
-  if (::mkdir(dir.c_str(), 0777) != 0) fail(dir);
-  rec::write_file(dir + "/INPUT", *run.input);
-  // Every other file of the fit directory is visible to the model program,
-  // which may read further files of its own; its input, its log and its
-  // results are its own.
-  for (const std::string& name : rec::names_in(".")) {
-    if (name == kRunFolder || name == "INPUT" || is_result(name)) continue;
-    const std::string link = dir + "/" + name;
-    if (::symlink(("../../" + name).c_str(), link.c_str()) != 0) fail(link);
-  }
+  run.ahead = false;
+  const std::string dir = folders_.make(run.number, *run.input);
 
-  // No terminal, standard error kept for the moment the fit takes the
-  // result, a session of its own so that an end reaches every program it
-  // started.
-  const std::string err = dir + ".err";
-  const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (err_fd >= 0) {
-    run.child = Child::start(kModelCommand, Child::Setup{dir, -1, err_fd});
-    ::close(err_fd);
-  }
+  // No terminal, standard error kept (in memory up to a bound) for the
+  // moment the fit takes the result, a session of its own so that an end
+  // reaches every program it started.
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) fail("pipe");
+  ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  run.err_fd = fds[0];
+  run.err.clear();
+  run.spilled = false;
+  run.child = Child::start(kModelCommand, Child::Setup{dir, -1, fds[1]});
+  ::close(fds[1]);
   ++counts_.started;
   run.started_at = monotonic_seconds();
   if (run.child.over()) {
@@ -227,7 +292,9 @@ bool ModelPool::reap() {
   bool ended = false;
   for (std::size_t k = 0; k < running_.size();) {
     const std::size_t r = running_[k];
+    drain(runs_[r]);
     if (runs_[r].child.poll()) {
+      drain(runs_[r]);
       running_.erase(running_.begin() + std::ptrdiff_t(k));
       finish(r, runs_[r].child.status());
       ended = true;
@@ -242,12 +309,19 @@ void ModelPool::finish(std::size_t r, int status) {
   Job& run = runs_[r];
   run.state = State::done;
   run.status = status;
-  // Only what is handed back is kept: links and scratch files go.
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_of(run), ec)) {
-    if (is_result(entry.path().filename().string())) continue;
-    std::error_code ignored;
-    std::filesystem::remove_all(entry.path(), ignored);
+  if (run.err_fd >= 0) {
+    // what programs left running by the model write later is not its
+    ::close(run.err_fd);
+    run.err_fd = -1;
+  }
+  // What the run made stays until its result is taken; its links go.
+  folders_.clear(run.number);
+  if (shut_) return;
+  const std::string changed = folders_.changed_file();
+  if (!changed.empty()) {
+    runtime_error(changed,
+                  "changed by a model program while several ran at once (it writes a file of the "
+                  "fit directory): run with --jobs 1");
   }
 }
 
@@ -278,6 +352,7 @@ ModelPool::Job& ModelPool::take(std::size_t r, const std::string& input) {
   Job& run = runs_[r];
   if (run.taken++ == 0) {
     ++counts_.used;
+    if (run.ahead) ++guesses_paid_;
   } else {
     ++counts_.reused;
   }
@@ -288,23 +363,24 @@ bool ModelPool::fetch(const std::string& input) {
   const std::size_t r = find_or_add(input);
   runs_[r].needed = true;
   Job& run = take(r, input);
+  const int status = run.status;
+  const bool timed_out = run.timed_out;
   // The moment the run in place would have started.
   rec::flush_all();
   deliver(run);
   // As in place: a model program that Ctrl-C or a quit ended ends the fit.
-  if (WIFSIGNALED(run.status) &&
-      (WTERMSIG(run.status) == SIGINT || WTERMSIG(run.status) == SIGQUIT)) {
+  if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGQUIT)) {
     interrupted();
   }
   check_interrupt();
-  return !run.timed_out;
+  return !timed_out;
 }
 
 AwayResult ModelPool::await(const std::string& input) {
   const Job& run = take(find_or_add(input), input);
   AwayResult result;
   result.dir = dir_of(run);
-  rec::read_file(result.dir + ".err", result.err);
+  result.err = err_of(run);
   result.status = run.status;
   result.timed_out = run.timed_out;
   return result;
@@ -327,21 +403,13 @@ bool ModelPool::run_here() {
   return finished;
 }
 
-void ModelPool::deliver(const Job& run) {
-  const std::string dir = dir_of(run);
-  std::string bytes;
-  for (const std::string& name : rec::names_in(dir)) {
-    if (!is_result(name)) continue;
-    const std::string from = dir + "/" + name;
-    struct stat st {};
-    if (::lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (!rec::read_file(from, bytes)) fail(from);
-    rec::write_file(name, bytes);
-  }
-  if (rec::read_file(dir + ".err", bytes) && !bytes.empty()) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
-    std::fflush(stderr);
-  }
+void ModelPool::deliver(Job& run) {
+  // Handed over by moving, never read whole; the run's folder goes, and a
+  // later need of the same input runs the model again, as in place.
+  const std::string err = err_of(run);
+  folders_.deliver(run.number);
+  if (!err.empty()) status::message(err);
+  forget(run);
 }
 
 void ModelPool::shut_down(int signo) {
@@ -357,8 +425,11 @@ void ModelPool::shut_down(int signo) {
   }
   counts_.wasted = counts_.started - counts_.used;
 
-  std::error_code ec;
-  std::filesystem::remove_all(kRunFolder, ec);
+  for (Job& run : runs_) {
+    if (run.err_fd >= 0) ::close(run.err_fd);
+    run.err_fd = -1;
+  }
+  folders_.remove_all();
 }
 
 }  // namespace voxa

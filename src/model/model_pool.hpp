@@ -1,28 +1,34 @@
 #pragma once
 // Concurrent model runs (voxa --jobs N): at most N model programs at once,
-// each in a work directory of its own inside one hidden folder of the fit
-// directory, and every result of the fit kept by the bytes of its "INPUT".
+// each in a work folder of its own beside the fit directory (see
+// model/work_folder.hpp), every result kept by the bytes of its "INPUT"
+// until it is handed over.
 //
 // The evaluation itself stays sequential and decides everything: where it
 // would run the model command in place it takes the result of its "INPUT" from
 // the pool instead (waiting for it, or starting it if nobody asked for it),
-// and the pool puts "log_kelvor" and the result files into the fit
-// directory and shows what the model wrote on standard error, as the run in
-// place would have. Ahead of that, the evaluation and the minimisers tell
-// the pool which inputs they will probably need (hints), so that those runs
-// start while earlier ones are still being used.
+// and the pool moves "log_kelvor", the result files and every side file
+// the run made into the fit directory and shows what the model wrote on
+// standard error, as the run in place would have. Ahead of that, the
+// evaluation and the minimisers tell the pool which inputs they will
+// probably need (hints), so that those runs start while earlier ones are
+// still being used: runs that will be needed at once, guesses only while a
+// processor is free and while guesses pay.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "base/child.hpp"
 #include "model/model_runner.hpp"
+#include "model/work_folder.hpp"
 
 namespace voxa {
 
-// The hidden folder in the fit directory that holds the work directories.
+// The hidden folder in the fit directory in which earlier versions kept
+// their work folders: removed where one was left.
 inline constexpr const char* kRunFolder = ".voxa_model_runs";
 
 class ModelPool final : public ModelRunner {
@@ -41,7 +47,8 @@ class ModelPool final : public ModelRunner {
   // perhaps one will be needed, most useful first, and each starts only
   // whole, in a place that would otherwise be idle. Runs of earlier hints
   // that these groups do not name are dropped if they have not started and
-  // ended if they run (wasted); results already made are kept.
+  // ended if they run (wasted); results made ahead of need that they do not
+  // name go with their files.
   void hint(const std::vector<std::vector<std::string>>& groups, std::size_t certain) override;
   // Inputs needed now: they go before every other waiting run and nothing
   // is dropped.
@@ -49,9 +56,10 @@ class ModelPool final : public ModelRunner {
   bool takes_hints() const override { return true; }
 
   // Takes the result of the model run for `input`: waits for it (starting
-  // it if needed), copies "log_kelvor" and the files beginning with "spect"
-  // that it left into the current directory, writes what it wrote on
-  // standard error to standard error. An interrupt meanwhile ends the fit.
+  // it if needed), moves "log_kelvor", the files beginning with "spect" and
+  // every other file it made into the current directory, writes what it
+  // wrote on standard error to standard error, and forgets it (a later need
+  // runs the model again). An interrupt meanwhile ends the fit.
   // False when the run was ended for taking longer than the time limit.
   bool fetch(const std::string& input);
   // The same for "INPUT" as it stands in the current directory, counted on
@@ -69,6 +77,12 @@ class ModelPool final : public ModelRunner {
   // to its process group, SIGKILL to the group after the grace period),
   // removes the hidden folder and counts the runs never taken as wasted.
   void shut_down(int signo) override;
+
+  // What tells whether a run ahead of need (a guess) may start now without
+  // delaying a needed one. By default: whether this machine has a processor
+  // that nothing wants (counting voxa, which needs one to use the results);
+  // where the model runs elsewhere, free places there would be asked.
+  void set_guess_gate(std::function<bool()> gate) { gate_ = std::move(gate); }
 
   RunnerCounts counts() const override { return counts_; }
   int jobs() const override { return jobs_; }
@@ -88,7 +102,14 @@ class ModelPool final : public ModelRunner {
     bool needed = false;   // certain or fetched, not only ahead of need
     std::size_t rank = 0;  // its group in the latest hint that named it
     std::int64_t taken = 0;
+    bool ahead = false;    // started as a guess
+    int err_fd = -1;       // the read end of its standard error while it runs
+    std::string err;       // what it wrote there, up to kErrKept
+    bool spilled = false;  // the rest is in the folder's ".err" file
   };
+  // What a run wrote on standard error is kept in memory up to this much
+  // (and so shown also when the disk is full), the rest in a file.
+  static constexpr std::size_t kErrKept = std::size_t(1) << 20;
   struct Waiting {
     std::size_t run;
     Need need;
@@ -106,8 +127,12 @@ class ModelPool final : public ModelRunner {
   // Waits for run r (of `input`), working the pool meanwhile, and counts
   // it as taken.
   Job& take(std::size_t r, const std::string& input);
-  void deliver(const Job& run);
+  void deliver(Job& run);
   std::string dir_of(const Job& run) const;
+  void drain(Job& run);  // takes what the run wrote on standard error
+  std::string err_of(const Job& run) const;
+  void forget(Job& run);       // its folder and kept output go
+  bool guess_allowed() const;  // whether a run ahead of need may start now
 
   int jobs_;
   double timeout_;
@@ -116,6 +141,10 @@ class ModelPool final : public ModelRunner {
   std::deque<Waiting> queue_;
   std::vector<std::size_t> running_;
   int next_number_ = 0;
+  WorkFolders folders_;
+  int cpus_ = 1;
+  std::function<bool()> gate_;
+  std::int64_t guesses_ = 0, guesses_paid_ = 0;
   bool shut_ = false;
   RunnerCounts counts_;
 };

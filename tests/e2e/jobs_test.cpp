@@ -111,6 +111,11 @@ void expect_same_runs(const Fit& fit, const std::vector<std::vector<std::string>
     outcomes.push_back(s.run(900, nullptr, arg_lists[k]));
     files.push_back(files_of(s.work()));
     EXPECT_FALSE(fs::exists(s / voxa::kRunFolder)) << fit.name << " run " << k;
+    // nor any work folder beside the fit directory
+    for (const auto& e : fs::directory_iterator(s.root())) {
+      EXPECT_EQ(e.path().filename().string().find(".voxa_run_"), std::string::npos)
+          << fit.name << " run " << k << ": " << e.path();
+    }
   }
   for (std::size_t k = 1; k < outcomes.size(); ++k) {
     SCOPED_TRACE(std::string(fit.name) + ", run " + std::to_string(k));
@@ -131,6 +136,58 @@ void expect_same_runs(const Fit& fit, const std::vector<std::vector<std::string>
 }
 
 const std::vector<std::vector<std::string>> kOneAndFour = {{"--jobs", "1"}, {"--jobs", "4"}};
+const std::vector<std::vector<std::string>> kOneAndThree = {{"--jobs", "1"}, {"--jobs", "3"}};
+
+// A model program that relies on the world it sees in place: it writes its
+// input to a scratch file that the fit directory holds already and reads it
+// back, adds an include from a folder beside the fit directory when it finds
+// one ("../shared"), leaves a side file with a note of its run, and tries
+// the terminal (as a program asking for a password does) without waiting
+// for it.
+void worldly_model(Sandbox& s) {
+  several_spectra(s);
+  voxa_test::spit(s / "scratch.txt", "left by an earlier run\n");
+  fs::create_directories(s.root() / "shared");
+  voxa_test::spit(s.root() / "shared" / "extra.inc", "background 0.02\n");
+  voxa_test::script(
+      s.bin() / "kelvor",
+      "cat INPUT > scratch.txt\n"
+      "if [ -f ../shared/extra.inc ]; then cat ../shared/extra.inc >> scratch.txt; fi\n"
+      "cat scratch.txt > INPUT\n"
+      "echo \"run with $(wc -l < INPUT) lines\" > model_notes.txt\n"
+      "(: < /dev/tty) 2> /dev/null\n"
+      "exec '" VOXA_STANDINS "/kelvor'\n");
+}
+
+// The model sees in a work folder what it sees in place, and leaves the
+// same files: every run's output and files are those of the sequential run.
+TEST(Jobs, TheModelSeesTheWorldItSeesInPlace) {
+  expect_same_runs({"worldly", worldly_model}, kOneAndThree);
+  // the include was read and the side file left, so that the comparison
+  // covered them
+  Sandbox s("jobs_worldly_check");
+  worldly_model(s);
+  const voxa_test::Outcome o = s.run(900, nullptr, {"-j", "3"});
+  EXPECT_EQ(o.exit_status, 0) << o.err;
+  EXPECT_NE(voxa_test::slurp(s / "scratch.txt").find("background 0.02"), std::string::npos);
+  EXPECT_NE(voxa_test::slurp(s / "model_notes.txt").find("run with"), std::string::npos);
+}
+
+// A model that writes into a large file of the fit directory, which a work
+// folder can only link: the fit stops with a run-time error naming it and
+// advising one job, never a silent difference.
+TEST(Jobs, AWriteThroughALinkStopsTheFit) {
+  Sandbox s("jobs_write_through");
+  several_spectra(s);
+  voxa_test::spit(s / "big_scratch.txt", std::string(200000, 'x'));
+  voxa_test::script(s.bin() / "kelvor",
+                    "cat INPUT > big_scratch.txt\n"
+                    "exec '" VOXA_STANDINS "/kelvor'\n");
+  const voxa_test::Outcome o = s.run(900, nullptr, {"-j", "3"});
+  EXPECT_EQ(o.exit_status, 2) << o.err;
+  EXPECT_NE(o.err.find("voxa: run-time error: big_scratch.txt: "), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("--jobs 1"), std::string::npos) << o.err;
+}
 
 TEST(Jobs, TheSameFitGivesTheSameOutputAndFiles) {
   const Fit fits[] = {
@@ -189,14 +246,14 @@ TEST(Jobs, BadJobCountIsRefused) {
   }
 }
 
-// Model programs: the stand-in for the first runs, then ones that record
+// Model programs: the stand-in for the first `real_runs` runs, then ones that record
 // their process ids (and those of the programs they start) and sleep.
-void sleeping_models(Sandbox& s) {
+void sleeping_models(Sandbox& s, int real_runs) {
   const std::string root = s.root().string();
   // clang-format off
   voxa_test::script(s.bin() / "kelvor",
               "echo run >> '" + root + "/runs'\n"
-              "if [ $(wc -l < '" + root + "/runs') -le 2 ]; then exec '" VOXA_STANDINS "/kelvor'; fi\n"
+              "if [ $(wc -l < '" + root + "/runs') -le " + std::to_string(real_runs) + " ]; then exec '" VOXA_STANDINS "/kelvor'; fi\n"
               "echo $$ >> '" + root + "/pids'\n"
               "sh -c 'echo $$ >> \"" + root + "/pids\"; exec sleep 60'\n"
               "echo finished >> '" + root + "/finished'\n");
@@ -214,10 +271,19 @@ TEST(Jobs, AnInterruptEndsEveryModelProgram) {
   for (const int signo : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signo);
     Sandbox s("jobs_interrupt_" + std::to_string(signo));
-    voxa_test::spit(s / "input_voxa", voxa_test::kFit);
+    // two templates: the runs of one evaluation are needed together and
+    // start at once, however busy the machine is
+    voxa_test::spit(s / "input_voxa",
+                    "spectrum 2  0.0  0.0  XASR  exp.dat\n"
+                    "model  1.0  t.inp\n"
+                    "model  0.5  t2.inp\n"
+                    "variable W1   1.5  0.5  0.1  3.0  4.0\n"
+                    "constant E1   705.0\n"
+                    "constant H1   1.0\n");
     voxa_test::spit(s / "exp.dat", voxa_test::measured());
     voxa_test::spit(s / "t.inp", voxa_test::kTemplate);
-    sleeping_models(s);
+    voxa_test::spit(s / "t2.inp", "# second line\npeak 708.0  0.5  1.0 \n");
+    sleeping_models(s, 4);
 
     std::string log_before;
     bool sent = false;
@@ -246,6 +312,48 @@ TEST(Jobs, AnInterruptEndsEveryModelProgram) {
     for (const pid_t pid : pids) EXPECT_FALSE(voxa_test::process_alive(pid)) << pid;
     EXPECT_FALSE(fs::exists(s.root() / "finished"));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Voxa killed outright (SIGKILL) while model programs run: the keeper ends
+// every one of them and every program they started, within the grace
+// period and a moment.
+TEST(Jobs, AKilledVoxaLeavesNoModelProgram) {
+  Sandbox s("jobs_sigkill");
+  voxa_test::spit(s / "input_voxa",
+                  "spectrum 2  0.0  0.0  XASR  exp.dat\n"
+                  "model  1.0  t.inp\n"
+                  "model  0.5  t2.inp\n"
+                  "variable W1   1.5  0.5  0.1  3.0  4.0\n"
+                  "constant E1   705.0\n"
+                  "constant H1   1.0\n");
+  voxa_test::spit(s / "exp.dat", voxa_test::measured());
+  voxa_test::spit(s / "t.inp", voxa_test::kTemplate);
+  voxa_test::spit(s / "t2.inp", "# second line\npeak 708.0  0.5  1.0 \n");
+  sleeping_models(s, 4);
+  bool sent = false;
+  const voxa_test::Outcome o = s.run(60,
+                                     [&](pid_t voxa) {
+                                       if (sent || pids_in(s.root() / "pids").size() < 4) return;
+                                       ::kill(voxa, SIGKILL);
+                                       sent = true;
+                                     },
+                                     {"--jobs", "3"});
+  ASSERT_TRUE(sent) << o.out << o.err;
+  const std::vector<pid_t> pids = pids_in(s.root() / "pids");
+  EXPECT_GE(pids.size(), 4u);
+  auto any_alive = [&] {
+    for (const pid_t pid : pids) {
+      if (voxa_test::process_alive(pid)) return true;
+    }
+    return false;
+  };
+  for (int i = 0; i < 500 && any_alive(); ++i) ::usleep(10'000);
+  for (const pid_t pid : pids) EXPECT_FALSE(voxa_test::process_alive(pid)) << pid;
+  EXPECT_FALSE(fs::exists(s.root() / "finished"));
 }
 
 }  // namespace

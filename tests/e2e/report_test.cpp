@@ -361,9 +361,11 @@ TEST(Report, TheFitLeavesEverythingElseAsWithoutIt) {
       "refused",
       [](Sandbox& s) {
         linear_fit(s, false);
-        voxa_test::script(s.bin() / "kelvor", "case \"$PWD\" in *" + std::string(voxa::kRunFolder) +
-                                                  "*) echo 'kelvor: not here' >&2; exit 1;; esac\n"
-                                                  "exec '" VOXA_STANDINS "/kelvor'\n");
+        // (a work folder lies beside the fit directory, named after it)
+        voxa_test::script(
+            s.bin() / "kelvor",
+            "case \"$PWD\" in *.voxa_run_*) echo 'kelvor: not here' >&2; exit 1;; esac\n"
+            "exec '" VOXA_STANDINS "/kelvor'\n");
       },
       {},
       "The estimate could not be made: the model program left no result file for template "

@@ -83,13 +83,14 @@ TEST(DirectoryLock, SecondRunStopsBeforeTouchingAnythingAndAKilledRunLeavesNoLoc
   EXPECT_EQ(second.err, "STOP Error-file\n");
   EXPECT_EQ(files_of(s), before);
 
-  // a run killed outright leaves the directory free for the next, though
-  // the model program it started still runs
+  // a run killed outright leaves the directory free for the next, and the
+  // model program it started is ended by the keeper a moment later
   ::kill(-first, SIGKILL);
   int status = 0;
   ::waitpid(first, &status, 0);
   const pid_t sleeper = read_pid(s / "sleep.pid");
-  ASSERT_TRUE(voxa_test::process_alive(sleeper));
+  for (int i = 0; i < 500 && voxa_test::process_alive(sleeper); ++i) ::usleep(10'000);
+  EXPECT_FALSE(voxa_test::process_alive(sleeper));
   fs::remove(s / ".model_runs");
   voxa_test::script(s.bin() / "kelvor", "exec '" VOXA_STANDINS "/kelvor'\n");
   const voxa_test::Outcome third = s.run(120);
@@ -148,18 +149,19 @@ TEST(ModelTimeout, EndsAModelRunThatNeverFinishesAndKeepsTheBestResult) {
 // after the shell that started it has died of it; and when the fit stops,
 // the runs started ahead of need go the same way. No process of the fit
 // is left.
+std::string quoted(const std::string& path) {
+  std::string q = "'";
+  q.append(path).append("'");
+  return q;
+}
+
 TEST(ModelTimeout, UnderJobsEndsEveryProgramOfTheRunAndLeavesNone) {
   Sandbox s("model_timeout_jobs");
   small_fit(s);
   // The runs are counted outside the work folders, where the model runs
   // with --jobs; the first three are the stand-in's.
-  auto quoted = [](const fs::path& p) {
-    std::string q = "'";
-    q += p.string();
-    q += '\'';
-    return q;
-  };
-  const std::string runs = quoted(s / "runs"), pids = quoted(s / "pids");
+  const std::string runs = quoted((s / "runs").string());
+  const std::string pids = quoted((s / "pids").string());
   std::string model = "echo run >> " + runs + "\n";
   model += "if [ $(wc -l < " + runs + ") -le 3 ]; then exec '" VOXA_STANDINS "/kelvor'; fi\n";
   model += "echo $$ >> " + pids + "\n";

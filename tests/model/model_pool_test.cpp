@@ -51,11 +51,26 @@ class Pool : public WorkDir {
   std::string rec_;
 };
 
-TEST_F(Pool, AResultIsMadeOnceAndHandedBackAsTheRunInPlaceLeavesIt) {
+// Work folders of this fit directory beside it.
+std::vector<std::string> work_folders() {
+  std::vector<std::string> found;
+  const std::string prefix = "." + fs::current_path().filename().string() + ".voxa_run_";
+  for (const auto& e : fs::directory_iterator(fs::current_path().parent_path())) {
+    const std::string name = e.path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) == 0) found.push_back(name);
+  }
+  return found;
+}
+
+// Each result is handed over by moving what the run made (its results and
+// a side file) into the fit directory, and its folder goes at once: an
+// input needed again runs the model again, as in place.
+TEST_F(Pool, AResultIsHandedBackAsTheRunInPlaceLeavesItAndItsFolderGoes) {
   model(
       "echo run >> \"$REC/runs\"\n"
       "cat INPUT; cat further.txt\n"
       "echo \"said on stderr: $(head -n 1 INPUT)\" >&2\n"
+      "echo \"notes on $(head -n 1 INPUT)\" > notes.txt\n"
       "printf 'line 1\\nno line end' > spect_out\n");
   spit("further.txt", "a further file of the fit directory\n");
   spit("INPUT", "the fit directory's own INPUT\n");
@@ -63,7 +78,7 @@ TEST_F(Pool, AResultIsMadeOnceAndHandedBackAsTheRunInPlaceLeavesIt) {
   const struct {
     std::string input;
     std::size_t runs;
-  } fetches[] = {{"input A\n", 1}, {"input B\n", 2}, {"input A\n", 2}};
+  } fetches[] = {{"input A\n", 1}, {"input B\n", 2}, {"input A\n", 3}};
   for (const auto& f : fetches) {
     SCOPED_TRACE(f.input);
     ::testing::internal::CaptureStderr();
@@ -71,16 +86,18 @@ TEST_F(Pool, AResultIsMadeOnceAndHandedBackAsTheRunInPlaceLeavesIt) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "said on stderr: " + f.input);
     EXPECT_EQ(slurp("log_kelvor"), f.input + "a further file of the fit directory\n");
     EXPECT_EQ(slurp("spect_out"), "line 1\nno line end");
+    EXPECT_EQ(slurp("notes.txt"), "notes on " + f.input);
     EXPECT_EQ(recorded("runs").size(), f.runs);
+    EXPECT_TRUE(work_folders().empty());
   }
   EXPECT_EQ(slurp("INPUT"), "the fit directory's own INPUT\n");
   pool.shut_down(0);
   const voxa::RunnerCounts c = pool.counts();
-  EXPECT_EQ(c.started, 2);
-  EXPECT_EQ(c.used, 2);
-  EXPECT_EQ(c.reused, 1);
+  EXPECT_EQ(c.started, 3);
+  EXPECT_EQ(c.used, 3);
+  EXPECT_EQ(c.reused, 0);
   EXPECT_EQ(c.wasted, 0);
-  EXPECT_FALSE(fs::exists(voxa::kRunFolder));
+  EXPECT_TRUE(work_folders().empty());
 }
 
 TEST_F(Pool, AtMostNRunAtOnceAndCertainRunsStartTogether) {
@@ -113,6 +130,7 @@ TEST_F(Pool, NeededRunsGoFirstAndAlternativesFillIdlePlaces) {
       "echo \"$$ $(head -n 1 INPUT)\" >> \"$REC/started\"\n"
       "case $(head -n 1 INPUT) in E*|C*) sleep 5 ;; *) sleep 0.3 ;; esac; touch spect_out\n");
   ModelPool pool(4, 0);
+  pool.set_guess_gate([] { return true; });  // a machine with processors to spare
   auto pid_of = [&](const std::string& name) {
     for (const std::string& l : recorded("started")) {
       if (l.substr(l.find(' ') + 1) == name) return pid_t(std::stol(l));
@@ -178,15 +196,21 @@ TEST_F(Pool, TheEndEndsEveryModelProgramAndRemovesTheFolder) {
   ASSERT_EQ(pids().size(), 6u);
   pool.shut_down(0);
   for (const pid_t pid : pids()) EXPECT_FALSE(process_alive(pid)) << pid;
-  EXPECT_FALSE(fs::exists(voxa::kRunFolder));
+  EXPECT_TRUE(work_folders().empty());
   EXPECT_EQ(pool.counts().wasted, 3);
 }
 
 TEST_F(Pool, AFolderLeftByAKilledRunIsRemovedAtTheStart) {
+  // one of an earlier version inside the fit directory, one beside it
   fs::create_directories(std::string(voxa::kRunFolder) + "/7");
   spit(std::string(voxa::kRunFolder) + "/7/INPUT", "old\n");
+  const fs::path beside = fs::current_path().parent_path() /
+                          ("." + fs::current_path().filename().string() + ".voxa_run_7");
+  fs::create_directories(beside);
+  spit(beside / "INPUT", "old\n");
   ModelPool pool(2, 0);
-  EXPECT_TRUE(fs::is_empty(voxa::kRunFolder));
+  EXPECT_FALSE(fs::exists(voxa::kRunFolder));
+  EXPECT_TRUE(work_folders().empty());
 }
 
 }  // namespace

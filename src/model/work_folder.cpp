@@ -1,0 +1,246 @@
+// Work folders beside the fit directory: made, cleared, handed over and
+// watched for writes through their links.
+#include "model/work_folder.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "base/files.hpp"
+#include "base/stop.hpp"
+
+namespace voxa {
+
+namespace {
+
+bool starts_with(const std::string& s, std::string_view prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string current_dir() {
+  std::error_code ec;
+  std::string dir = std::filesystem::current_path(ec).string();
+  return ec ? std::string() : dir;
+}
+
+// The folder above `dir` and the last part of its name; empty for "/".
+std::pair<std::string, std::string> split(const std::string& dir) {
+  const std::size_t slash = dir.rfind('/');
+  if (dir.size() < 2 || slash == std::string::npos) return {};
+  return {slash == 0 ? "/" : dir.substr(0, slash), dir.substr(slash + 1)};
+}
+
+std::string prefix_of(const std::string& dir) {
+  const auto [parent, name] = split(dir);
+  if (parent.empty()) return {};
+  return (parent == "/" ? "" : parent) + "/." + name + ".voxa_run_";
+}
+
+[[noreturn]] void fail(const std::string& where) { runtime_error(where, std::strerror(errno)); }
+
+// Files that voxa itself writes in the fit directory while the model runs
+// go on: its model input, the results it hands over, and the copies and
+// archives that its own commands make.
+bool voxas_own(const std::string& name) {
+  if (name == "INPUT" || is_model_result(name) || name == "mspect" || name == "pspect") return true;
+  if (starts_with(name, "s_") || starts_with(name, "t_") || starts_with(name, "u_")) return true;
+  if (name.size() == 4 && name[0] == 'p' && std::isdigit(static_cast<unsigned char>(name[1])))
+    return true;
+  return rec::written_here(name);
+}
+
+// Copies `from` over `to` in pieces, for a move between file systems.
+void copy_over(const std::string& from, const std::string& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) fail(from);
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) {
+    ::close(in);
+    fail(to);
+  }
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(out);
+      fail(from);
+    }
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(out, buf + done, std::size_t(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        if (w == 0) errno = ENOSPC;
+        ::close(in);
+        fail(to);
+      }
+      done += w;
+    }
+  }
+  ::close(in);
+  if (::close(out) != 0 && errno != EINTR) fail(to);
+}
+
+// Moves `from` (a file or a folder the model made) to `to`.
+void move(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return;
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) != 0) return;
+  if (S_ISDIR(st.st_mode)) {
+    // into a folder of that name that exists already, or across file systems
+    if (::mkdir(to.c_str(), 0777) != 0 && errno != EEXIST) fail(to);
+    for (const std::string& name : rec::names_in(from)) move(from + "/" + name, to + "/" + name);
+    return;
+  }
+  if (S_ISREG(st.st_mode)) {
+    copy_over(from, to);
+    ::unlink(from.c_str());
+    return;
+  }
+  fail(to);
+}
+
+WorkFolders::Seen seen_of(const struct stat& st) { return {st.st_ino, st.st_size, st.st_ctim}; }
+
+bool same(const struct stat& st, const WorkFolders::Seen& seen) {
+  return st.st_ino == seen.ino && st.st_size == seen.size &&
+         st.st_ctim.tv_sec == seen.ctime.tv_sec && st.st_ctim.tv_nsec == seen.ctime.tv_nsec;
+}
+
+}  // namespace
+
+bool is_model_result(const std::string& name) {
+  return name == "log_kelvor" || starts_with(name, "spect");
+}
+
+WorkFolders::WorkFolders() : fit_(current_dir()), prefix_(prefix_of(fit_)) {
+  remove_all();
+  for (const std::string& name : rec::names_in(".")) note(name);
+}
+
+std::string WorkFolders::why_not() {
+  const std::string prefix = prefix_of(current_dir());
+  if (prefix.empty()) return "the fit directory has no folder above it";
+  const std::string probe = prefix + "probe";
+  std::error_code ec;
+  std::filesystem::remove_all(probe, ec);
+  if (::mkdir(probe.c_str(), 0777) != 0) {
+    return split(current_dir()).first + ": " + std::strerror(errno);
+  }
+  ::rmdir(probe.c_str());
+  return {};
+}
+
+void WorkFolders::note(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    seen_.erase(name);
+    return;
+  }
+  seen_[name] = seen_of(st);
+}
+
+std::string WorkFolders::make(int number, const std::string& input) {
+  const std::string dir = path(number);
+  if (::mkdir(dir.c_str(), 0777) != 0) fail(dir);
+  rec::write_file(dir + "/INPUT", input);
+  std::vector<std::pair<std::string, Seen>>& copies = copies_[number];
+  copies.clear();
+  // a model that changes its input leaves it changed, as in place
+  struct stat in {};
+  if (::stat((dir + "/INPUT").c_str(), &in) != 0) fail(dir + "/INPUT");
+  copies.emplace_back("INPUT", seen_of(in));
+  for (const std::string& name : rec::names_in(".")) {
+    if (name == "INPUT" || is_model_result(name)) continue;
+    const std::string there = dir + "/" + name;
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kCopyUpTo) {
+      // a copy: what the run writes to it replaces nothing of the fit
+      // directory's until its result is taken
+      copy_over(name, there);
+      if (::stat(there.c_str(), &st) != 0) fail(there);
+      copies.emplace_back(name, seen_of(st));
+      continue;
+    }
+    if (::symlink((fit_ + "/" + name).c_str(), there.c_str()) != 0) fail(there);
+  }
+  return dir;
+}
+
+void WorkFolders::clear(int number) {
+  const std::string dir = path(number);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> links;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    const std::string there = dir + "/" + name;
+    if (::lstat(there.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      links.push_back(there);
+    }
+  }
+  ::closedir(d);
+  for (const std::string& there : links) ::unlink(there.c_str());
+  const auto it = copies_.find(number);
+  if (it == copies_.end()) return;
+  for (const auto& [name, seen] : it->second) {
+    const std::string there = dir + "/" + name;
+    struct stat st {};
+    if (::lstat(there.c_str(), &st) == 0 && same(st, seen)) ::unlink(there.c_str());
+  }
+  copies_.erase(it);
+}
+
+void WorkFolders::deliver(int number) {
+  clear(number);
+  const std::string dir = path(number);
+  for (const std::string& name : rec::names_in(dir)) {
+    move(dir + "/" + name, name);
+    if (!is_model_result(name)) note(name);
+  }
+  remove(number);
+}
+
+void WorkFolders::remove(int number) {
+  copies_.erase(number);
+  const std::string dir = path(number);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  std::filesystem::remove(dir + ".err", ec);
+}
+
+std::string WorkFolders::changed_file() const {
+  for (const auto& [name, seen] : seen_) {
+    if (voxas_own(name)) continue;
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0 || st.st_ino != seen.ino) continue;
+    if ((seen.size > kCopyUpTo || st.st_size > kCopyUpTo) && !same(st, seen)) return name;
+  }
+  return {};
+}
+
+void WorkFolders::remove_all() const {
+  if (prefix_.empty()) return;
+  const std::string parent = split(prefix_).first;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(parent, ec)) {
+    const std::string path = e.path().string();
+    if (starts_with(path, prefix_)) {
+      std::error_code ignored;
+      std::filesystem::remove_all(e.path(), ignored);
+    }
+  }
+}
+
+}  // namespace voxa

@@ -1,0 +1,79 @@
+#pragma once
+// The work folders of concurrent model runs (voxa --jobs N). Each run gets
+// a folder of its own beside the fit directory, at the same depth, so that
+// every path that leaves the folder ("../shared/x") names what it names in
+// place; in it, the run's "INPUT", a copy of every small file of the fit
+// directory and a link to every other one, for reading. What the run
+// writes -- new files, and the copies it changes -- stays in its folder
+// until its result is taken, and then goes into the fit directory (the
+// result files and every side file), as after the run in place.
+//
+// A link cannot turn a write into a new file: a model program that opens a
+// large linked file for writing writes into the fit directory while other
+// runs read it. That is detected: a file of the fit directory that changed
+// while runs went on, and that voxa did not write itself, stops the fit
+// with a run-time error naming it and advising --jobs 1.
+#include <sys/types.h>
+
+#include <ctime>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace voxa {
+
+class WorkFolders {
+ public:
+  // For the current directory. The folders are named after it, and those
+  // left by a killed run are removed.
+  WorkFolders();
+
+  // Why the folders cannot be made (the folder above the fit directory is
+  // not writable, or there is none), or empty.
+  static std::string why_not();
+
+  // Files up to this size are copied into a work folder, larger ones linked.
+  static constexpr long kCopyUpTo = 1 << 16;
+
+  // Makes the folder of run `number` with its "INPUT", the copies and the
+  // links; its path.
+  std::string make(int number, const std::string& input);
+  // The path of the folder of run `number`.
+  std::string path(int number) const { return prefix_ + std::to_string(number); }
+  // After the run: its links go, and its "INPUT" and the copies if it left
+  // them as they were; what it made or changed stays.
+  void clear(int number);
+  // Moves what the run made into the fit directory (replacing files of the
+  // same names) and removes its folder.
+  void deliver(int number);
+  // Removes the folder of a run and its kept standard error.
+  void remove(int number);
+  // A file of the fit directory that something other than voxa changed
+  // since the runs began (or since voxa last put it there), or empty.
+  std::string changed_file() const;
+  // Removes every folder of this fit directory.
+  void remove_all() const;
+
+  // A file as it was: a write changes its time of change.
+  struct Seen {
+    ino_t ino;
+    off_t size;
+    struct timespec ctime;
+  };
+
+ private:
+  void note(const std::string& name);
+
+  std::string fit_;     // the fit directory, absolute
+  std::string prefix_;  // the path of a work folder without its number
+  std::unordered_map<std::string, Seen> seen_;
+  // the copies in each folder as they were made
+  std::unordered_map<int, std::vector<std::pair<std::string, Seen>>> copies_;
+};
+
+// What the model program leaves that the run in place would have left in
+// the fit directory as its result.
+bool is_model_result(const std::string& name);
+
+}  // namespace voxa
