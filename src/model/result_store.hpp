@@ -1,0 +1,121 @@
+#pragma once
+// A store of model results in a folder, lasting beyond one run and shared by
+// several runs at once (other fits, other machines on a shared file system).
+//
+// A result is kept by the exact bytes of "INPUT" and the identity of the
+// model program (the digest of the file that `kelvor` resolves to on PATH):
+// a changed program finds none of the old results. What the key does not see
+// (files the model program reads beside "INPUT", the environment) is the
+// user's to keep fixed.
+//
+// Each entry is one file named by its key, written to a temporary name in
+// the store, synced, renamed into place and the folder synced: a crash at
+// any moment leaves the whole entry or none, and a reader never sees half of
+// one. Two runs that add the same result both succeed; the later rename
+// replaces an equal entry. Nothing relies on a lock or a memory mapping. An
+// entry carries a format version and ends with the SHA-256 of everything
+// before it: a damaged entry is reported once, ignored, and made again by
+// the caller. The entry also holds the model's digest and the whole
+// "INPUT", compared on every look-up, so that not even a digest collision
+// could hand back a wrong result. Files are copied in and out in pieces.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "base/sha256.hpp"
+
+namespace voxa {
+
+// The file that a command name resolves to as the shell would find it: a
+// name with a slash as it is; otherwise the first executable regular file
+// of that name in the folders of `path` (an empty folder is the current
+// one). Empty when nothing is found.
+std::string resolve_on_path(const std::string& command, std::string_view path);
+// The same with PATH of the environment (the system's default path when
+// PATH is unset).
+std::string resolve_on_path(const std::string& command);
+// The identity of a model program: the digest of the bytes of its file.
+// nullopt when the file cannot be read.
+std::optional<Digest> file_digest(const std::string& file);
+
+// What a model run hands back, to be added to the store: the files of
+// `dir` named "log_kelvor" or beginning with "spect" (regular files only),
+// what the model program wrote on standard error (the file `err_file`, or
+// nothing when empty) and its wait status.
+struct ResultSource {
+  std::string dir;
+  std::string err_file;
+  int status = 0;
+};
+
+// What a look-up handed back: the result files were written into the
+// destination folder; the standard error text went to the given descriptor.
+struct StoredResult {
+  int status = 0;
+  std::int64_t files = 0;
+};
+
+struct StoreStats {
+  std::int64_t entries = 0;      // whole entries of this version
+  std::int64_t damaged = 0;      // entries whose checksum fails (with verify)
+  std::int64_t future = 0;       // entries of a later format version
+  std::int64_t temporaries = 0;  // entries being written, or left by a crash
+  std::uint64_t bytes = 0;       // size of the whole entries
+};
+
+class ResultStore {
+ public:
+  // The format version written into every entry.
+  static constexpr int kVersion = 1;
+  // A temporary file older than this (seconds) was left by a crash.
+  static constexpr long kStaleSeconds = 3600;
+
+  // Opens the store in `dir`, creating the folder if missing, and removes
+  // temporary files left there by crashes long ago. nullopt when `dir` is
+  // not a folder or cannot be written, with `error` set to one line naming
+  // it and the cause (for a message at the start of the run).
+  static std::optional<ResultStore> open(const std::string& dir, std::string& error);
+
+  // Where warnings go (one line each, without its line end); standard
+  // error with "voxa: warning: " in front when not set.
+  void on_warning(std::function<void(const std::string&)> warn) { warn_ = std::move(warn); }
+
+  const std::string& dir() const { return dir_; }
+
+  // The result of the model `model` for `input`: when the store holds a
+  // whole entry for them, its result files are written into `dest_dir`
+  // (over files of the same names), its standard error text to the
+  // descriptor `err_fd` (nothing when negative), and the result is returned.
+  // nullopt for no entry, and for an entry that is damaged (warned once),
+  // of a future version (warned once for the store) or unreadable.
+  std::optional<StoredResult> get(const Digest& model, std::string_view input,
+                                  const std::string& dest_dir, int err_fd);
+
+  // Adds the result of `model` for `input`. False when it could not be
+  // added (the store full: warned once; another failure: warned once); the
+  // caller goes on without it.
+  bool put(const Digest& model, std::string_view input, const ResultSource& result);
+
+  // The entries of the store; with `verify`, every entry's checksum is
+  // checked (reading each in full).
+  StoreStats stats(bool verify) const;
+
+  // The name of the entry for a key (a file of the store folder).
+  static std::string entry_name(const Digest& model, std::string_view input);
+
+ private:
+  explicit ResultStore(std::string dir) : dir_(std::move(dir)) {}
+  void warn(const std::string& text);
+  void warn_once(int kind, const std::string& text);
+
+  std::string dir_;
+  std::function<void(const std::string&)> warn_;
+  std::set<std::string> damaged_;  // entries already reported
+  unsigned warned_ = 0;            // kinds of warning given (bits)
+  std::uint64_t serial_ = 0;       // temporary names of this process
+};
+
+}  // namespace voxa
