@@ -296,4 +296,6 @@ void Child::kill() {
   release();
 }
 
+pid_t start_helper_process() { return ::fork(); }
+
 }  // namespace voxa

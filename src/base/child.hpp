@@ -94,4 +94,10 @@ class Child {
   bool watched_ = false;  // the keeper knows its group
 };
 
+// A copy of this process that goes on from the call (0 in the copy, its
+// process id in voxa, -1 when none could be made): for a helper of voxa's
+// own, such as the keeper, rather than a command. Every process voxa makes
+// is made here or by Child::start.
+pid_t start_helper_process();
+
 }  // namespace voxa

@@ -70,7 +70,7 @@ void start_keeper() {
     g_failed = true;
     return;
   }
-  const pid_t pid = ::fork();
+  const pid_t pid = start_helper_process();
   if (pid < 0) {
     ::close(fds[0]);
     ::close(fds[1]);

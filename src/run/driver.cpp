@@ -63,8 +63,7 @@ std::string error_report(Run& run, const Options& options,
   facts.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   facts.objective = run.objective().yfunm;
   facts.misfits = run.objective().misfits;
-  const Estimate e =
-      estimate_errors(run, ProfileRequest{options.profile, options.profile_symbols});
+  const Estimate e = estimate_errors(run, ProfileRequest{options.profile, options.profile_symbols});
   status::say(report_accounting(e, facts));
   const std::string text = report_text(e, facts);
   write_report_files(text, report_json(e, facts));
