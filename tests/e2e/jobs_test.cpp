@@ -260,6 +260,23 @@ void sleeping_models(Sandbox& s, int real_runs) {
   // clang-format on
 }
 
+// A fit of two templates, so that the runs of one evaluation are needed
+// together and start at once, with the models of sleeping_models after the
+// first evaluation's runs.
+void two_template_fit_with_sleeping_models(Sandbox& s) {
+  voxa_test::spit(s / "input_voxa",
+                  "spectrum 2  0.0  0.0  XASR  exp.dat\n"
+                  "model  1.0  t.inp\n"
+                  "model  0.5  t2.inp\n"
+                  "variable W1   1.5  0.5  0.1  3.0  4.0\n"
+                  "constant E1   705.0\n"
+                  "constant H1   1.0\n");
+  voxa_test::spit(s / "exp.dat", voxa_test::measured());
+  voxa_test::spit(s / "t.inp", voxa_test::kTemplate);
+  voxa_test::spit(s / "t2.inp", "# second line\npeak 708.0  0.5  1.0 \n");
+  sleeping_models(s, 4);
+}
+
 std::vector<pid_t> pids_in(const fs::path& p) {
   std::vector<pid_t> pids;
   for (const std::string& l : voxa_test::lines_of(voxa_test::slurp(p)))
@@ -273,17 +290,7 @@ TEST(Jobs, AnInterruptEndsEveryModelProgram) {
     Sandbox s("jobs_interrupt_" + std::to_string(signo));
     // two templates: the runs of one evaluation are needed together and
     // start at once, however busy the machine is
-    voxa_test::spit(s / "input_voxa",
-                    "spectrum 2  0.0  0.0  XASR  exp.dat\n"
-                    "model  1.0  t.inp\n"
-                    "model  0.5  t2.inp\n"
-                    "variable W1   1.5  0.5  0.1  3.0  4.0\n"
-                    "constant E1   705.0\n"
-                    "constant H1   1.0\n");
-    voxa_test::spit(s / "exp.dat", voxa_test::measured());
-    voxa_test::spit(s / "t.inp", voxa_test::kTemplate);
-    voxa_test::spit(s / "t2.inp", "# second line\npeak 708.0  0.5  1.0 \n");
-    sleeping_models(s, 4);
+    two_template_fit_with_sleeping_models(s);
 
     std::string log_before;
     bool sent = false;
@@ -323,17 +330,7 @@ namespace {
 // period and a moment.
 TEST(Jobs, AKilledVoxaLeavesNoModelProgram) {
   Sandbox s("jobs_sigkill");
-  voxa_test::spit(s / "input_voxa",
-                  "spectrum 2  0.0  0.0  XASR  exp.dat\n"
-                  "model  1.0  t.inp\n"
-                  "model  0.5  t2.inp\n"
-                  "variable W1   1.5  0.5  0.1  3.0  4.0\n"
-                  "constant E1   705.0\n"
-                  "constant H1   1.0\n");
-  voxa_test::spit(s / "exp.dat", voxa_test::measured());
-  voxa_test::spit(s / "t.inp", voxa_test::kTemplate);
-  voxa_test::spit(s / "t2.inp", "# second line\npeak 708.0  0.5  1.0 \n");
-  sleeping_models(s, 4);
+  two_template_fit_with_sleeping_models(s);
   bool sent = false;
   const voxa_test::Outcome o = s.run(60,
                                      [&](pid_t voxa) {

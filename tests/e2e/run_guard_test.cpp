@@ -25,6 +25,17 @@ const std::string kBanner =
     "VOXA_kelvor gn_straight version 231010_XQ ZJ\n\n"
     "utility to fit kelvor parameters to exp spectra\n\n";
 
+// The end of a run whose model program outlived --model-timeout 1: soon,
+// with the time limit's error and its stop.
+void expect_stop_for_the_time_limit(const voxa_test::Outcome& o) {
+  ASSERT_FALSE(o.timed_out);
+  EXPECT_LT(o.seconds, 30.0);
+  const std::string tail = "Error model program did not finish within 1 s\n";
+  ASSERT_GE(o.out.size(), tail.size()) << o.out;
+  EXPECT_EQ(o.out.substr(o.out.size() - tail.size()), tail);
+  EXPECT_EQ(o.err, "STOP Error\n");
+}
+
 void small_fit(const Sandbox& s) {
   voxa_test::spit(s / "input_voxa", voxa_test::kFit);
   voxa_test::spit(s / "exp.dat", voxa_test::measured());
@@ -126,12 +137,7 @@ TEST(ModelTimeout, EndsAModelRunThatNeverFinishesAndKeepsTheBestResult) {
                                          log_before = voxa_test::slurp(s / "inp_lo");
                                      },
                                      {"--model-timeout", "1"});
-  ASSERT_FALSE(o.timed_out);
-  EXPECT_LT(o.seconds, 30.0);
-  const std::string tail = "Error model program did not finish within 1 s\n";
-  ASSERT_GE(o.out.size(), tail.size()) << o.out;
-  EXPECT_EQ(o.out.substr(o.out.size() - tail.size()), tail);
-  EXPECT_EQ(o.err, "STOP Error\n");
+  expect_stop_for_the_time_limit(o);
 
   // the best result so far is kept whole
   EXPECT_FALSE(log_before.empty());
@@ -168,12 +174,7 @@ TEST(ModelTimeout, UnderJobsEndsEveryProgramOfTheRunAndLeavesNone) {
   model += "sh -c \"trap '' TERM; echo \\$\\$ >> " + pids + "; exec sleep 60\"\n";
   voxa_test::script(s.bin() / "kelvor", model);
   const voxa_test::Outcome o = s.run(60, nullptr, {"--jobs", "2", "--model-timeout", "1"});
-  ASSERT_FALSE(o.timed_out);
-  EXPECT_LT(o.seconds, 30.0);
-  const std::string tail = "Error model program did not finish within 1 s\n";
-  ASSERT_GE(o.out.size(), tail.size()) << o.out;
-  EXPECT_EQ(o.out.substr(o.out.size() - tail.size()), tail);
-  EXPECT_EQ(o.err, "STOP Error\n");
+  expect_stop_for_the_time_limit(o);
 
   std::vector<pid_t> started;
   for (const std::string& l : voxa_test::lines_of(voxa_test::slurp(s / "pids"))) {
