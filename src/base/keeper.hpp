@@ -1,9 +1,10 @@
 #pragma once
 // The keeper: a small process beside voxa that ends the process groups of
 // the commands still running when voxa dies without ending them itself
-// (SIGKILL, a crash). Voxa tells it each group as the command starts and
-// ends, through a pipe; when the pipe closes with groups still listed --
-// voxa is gone, whatever ended it -- the keeper sends them SIGTERM (and
+// (SIGKILL, a crash). Voxa lists each group as the command starts and
+// strikes it as it ends, in memory shared with the keeper; when the pipe
+// between them closes with groups still listed -- voxa is gone, whatever
+// ended it -- the keeper sends them SIGTERM (and
 // SIGCONT), gives them the grace period, sends SIGKILL to what is left and
 // ends. It needs nothing of voxa alive: the closing of the pipe by the
 // system is the signal.

@@ -325,32 +325,37 @@ TEST(Jobs, AnInterruptEndsEveryModelProgram) {
 
 namespace {
 
-// Voxa killed outright (SIGKILL) while model programs run: the keeper ends
-// every one of them and every program they started, within the grace
-// period and a moment.
+// Voxa killed outright (SIGKILL) while model programs run, in place or
+// pooled: the keeper ends every one of them and every program they
+// started, within the grace period and a moment.
 TEST(Jobs, AKilledVoxaLeavesNoModelProgram) {
-  Sandbox s("jobs_sigkill");
-  two_template_fit_with_sleeping_models(s);
-  bool sent = false;
-  const voxa_test::Outcome o = s.run(60,
-                                     [&](pid_t voxa) {
-                                       if (sent || pids_in(s.root() / "pids").size() < 4) return;
-                                       ::kill(voxa, SIGKILL);
-                                       sent = true;
-                                     },
-                                     {"--jobs", "3"});
-  ASSERT_TRUE(sent) << o.out << o.err;
-  const std::vector<pid_t> pids = pids_in(s.root() / "pids");
-  EXPECT_GE(pids.size(), 4u);
-  auto any_alive = [&] {
-    for (const pid_t pid : pids) {
-      if (voxa_test::process_alive(pid)) return true;
-    }
-    return false;
-  };
-  for (int i = 0; i < 500 && any_alive(); ++i) ::usleep(10'000);
-  for (const pid_t pid : pids) EXPECT_FALSE(voxa_test::process_alive(pid)) << pid;
-  EXPECT_FALSE(fs::exists(s.root() / "finished"));
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    Sandbox s(std::string("jobs_sigkill_") + jobs);
+    two_template_fit_with_sleeping_models(s);
+    const std::size_t running = jobs[0] == '1' ? 1 : 4;
+    bool sent = false;
+    const voxa_test::Outcome o = s.run(60,
+                                       [&](pid_t voxa) {
+                                         if (sent || pids_in(s.root() / "pids").size() < running)
+                                           return;
+                                         ::kill(voxa, SIGKILL);
+                                         sent = true;
+                                       },
+                                       {"--jobs", jobs});
+    ASSERT_TRUE(sent) << o.out << o.err;
+    const std::vector<pid_t> pids = pids_in(s.root() / "pids");
+    EXPECT_GE(pids.size(), running);
+    auto any_alive = [&] {
+      for (const pid_t pid : pids) {
+        if (voxa_test::process_alive(pid)) return true;
+      }
+      return false;
+    };
+    for (int i = 0; i < 500 && any_alive(); ++i) ::usleep(10'000);
+    for (const pid_t pid : pids) EXPECT_FALSE(voxa_test::process_alive(pid)) << pid;
+    EXPECT_FALSE(fs::exists(s.root() / "finished"));
+  }
 }
 
 }  // namespace
