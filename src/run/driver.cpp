@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "check/reserved.hpp"
 #include "fit/run.hpp"
 #include "input/parse0.hpp"
+#include "model/stored_results.hpp"
 #include "optimise/afun.hpp"
 #include "optimise/scanit.hpp"
 #include "optimise/simplex.hpp"
@@ -120,6 +122,20 @@ void show(const std::string& text) {
     stop("Error-file");
   }
 
+  // A store of model results that cannot be used is said before anything
+  // is deleted.
+  std::shared_ptr<StoredResults> store;
+  if (!options.store.empty()) {
+    std::string error;
+    store = StoredResults::open(options.store, error);
+    if (!store) {
+      const std::string where = "result store " + options.store;
+      runtime_error(where,
+                    error.starts_with(where + ": ") ? error.substr(where.size() + 2) : error);
+    }
+    status::use_store();
+  }
+
   // A report beside the results must be theirs: one that an earlier run
   // with --report left goes now, as the archives go below.
   if (!options.report) {
@@ -129,7 +145,7 @@ void show(const std::string& text) {
 
   // From here the run owns its model runner: concurrent model runs work in
   // a hidden folder of their own, and one left by a killed run goes first.
-  Run run(RunSettings{options.jobs, options.model_timeout});
+  Run run(RunSettings{options.jobs, options.model_timeout, store});
 
   shell("rm s_* > /dev/null 2>&1");
   shell("rm t_* > /dev/null 2>&1");
