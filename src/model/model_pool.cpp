@@ -376,12 +376,8 @@ ModelPool::Job& ModelPool::take(std::size_t r, const std::string& input) {
   check_interrupt();
   Job& run = runs_[r];
   if (run.taken++ == 0) {
-    if (run.stored) {
-      ++counts_.stored;
-    } else {
-      ++counts_.used;
-      if (run.ahead) ++guesses_paid_;
-    }
+    ++(run.stored ? counts_.stored : counts_.used);
+    if (run.ahead) ++guesses_paid_;
   } else {
     ++counts_.reused;
   }

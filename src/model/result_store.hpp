@@ -24,6 +24,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/sha256.hpp"
 
@@ -48,6 +49,12 @@ std::optional<Digest> file_digest(const std::string& file);
 // when empty) or, instead, by the open file `err_fd` from its start (none
 // when negative).
 struct ResultSource {
+  ResultSource(std::string d, std::string file, int st, std::string text = {}, int fd = -1)
+      : dir(std::move(d)),
+        err_file(std::move(file)),
+        status(st),
+        err_text(std::move(text)),
+        err_fd(fd) {}
   std::string dir;
   std::string err_file;
   int status = 0;

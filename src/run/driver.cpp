@@ -29,6 +29,7 @@
 #include "optimise/simplex.hpp"
 #include "report/estimate.hpp"
 #include "report/report_files.hpp"
+#include "run/resume_mark.hpp"
 #include "tables/voxa_data.hpp"
 
 namespace voxa {
@@ -66,6 +67,9 @@ std::string error_report(Run& run, const Options& options,
   facts.objective = run.objective().yfunm;
   facts.misfits = run.objective().misfits;
   const Estimate e = estimate_errors(run, ProfileRequest{options.profile, options.profile_symbols});
+  // the same for any number of jobs: every result the fit and the estimate
+  // needed, taken from the store rather than made
+  if (!options.store.empty()) facts.store_saved = run.model().counts().stored;
   status::say(report_accounting(e, facts));
   const std::string text = report_text(e, facts);
   write_report_files(text, report_json(e, facts));
@@ -114,17 +118,10 @@ void show(const std::string& text) {
     }
   }
 
-  // The clearing commands and the model runs delete by prefix: a file of
-  // the user's under one of the prefixes that no run wrote (not of archive
-  // form) would be lost without a word, so nothing is deleted then.
-  if (const std::vector<std::string> lost = check::user_files_a_run_deletes(); !lost.empty()) {
-    rec::out("(2a)"_fmt, "Error file would be deleted: ", lost.front());
-    stop("Error-file");
-  }
-
   // A store of model results that cannot be used is said before anything
   // is deleted.
   std::shared_ptr<StoredResults> store;
+  std::optional<ResumeMark> mark;
   if (!options.store.empty()) {
     std::string error;
     store = StoredResults::open(options.store, error);
@@ -134,6 +131,15 @@ void show(const std::string& text) {
                     error.starts_with(where + ": ") ? error.substr(where.size() + 2) : error);
     }
     status::use_store();
+    mark.emplace();
+  }
+
+  // The clearing commands and the model runs delete by prefix: a file of
+  // the user's under one of the prefixes that no run wrote (not of archive
+  // form) would be lost without a word, so nothing is deleted then.
+  if (const std::vector<std::string> lost = check::user_files_a_run_deletes(); !lost.empty()) {
+    rec::out("(2a)"_fmt, "Error file would be deleted: ", lost.front());
+    stop("Error-file");
   }
 
   // A report beside the results must be theirs: one that an earlier run
