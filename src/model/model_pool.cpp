@@ -245,8 +245,7 @@ void ModelPool::fill_slots() {
     for (std::size_t i = 0; i < whole; ++i) {
       const std::size_t r = queue_.front().run;
       queue_.pop_front();
-      if (runs_[r].state == State::queued) {
-        start(r);
+      if (runs_[r].state == State::queued && start(r)) {
         runs_[r].ahead = true;
         ++guesses_;
       }
@@ -279,11 +278,21 @@ bool ModelPool::from_store(Job& run) {
   return true;
 }
 
-void ModelPool::start(std::size_t r) {
+bool ModelPool::start(std::size_t r) {
   Job& run = runs_[r];
   run.number = ++next_number_;
   run.ahead = false;
-  if (store_ && from_store(run)) return;
+  if (store_ && from_store(run)) return true;
+  if (store_ && replaying_) {
+    if (!run.needed) {
+      // A refit, or a rerun up to where the earlier run ended, needs only
+      // results of the store: a guess that it holds none of is not made.
+      run.state = State::idle;
+      run.number = 0;
+      return false;
+    }
+    replaying_ = false;  // from here the fit goes where no run went before
+  }
   const std::string dir = folders_.make(run.number, *run.input);
 
   // No terminal, standard error kept (in memory up to a bound) for the
@@ -303,10 +312,11 @@ void ModelPool::start(std::size_t r) {
     // Like a command that could not run: its outcome is not examined.
     run.state = State::done;
     run.status = 127 << 8;
-    return;
+    return true;
   }
   run.state = State::running;
   running_.push_back(r);
+  return true;
 }
 
 bool ModelPool::reap() {

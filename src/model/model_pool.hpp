@@ -125,8 +125,8 @@ class ModelPool final : public ModelRunner {
   std::size_t find_or_add(const std::string& input);
   void end_run(std::size_t r);  // a run no longer wanted: ended, nothing kept
   void fill_slots();
-  bool make_room();  // ends the least likely run ahead of need, if one runs
-  void start(std::size_t r);
+  bool make_room();           // ends the least likely run ahead of need, if one runs
+  bool start(std::size_t r);  // false for a guess not made (see replaying_)
   bool from_store(Job& run);  // the stored result, if there is one, as a run that ended
   bool reap();                // true when a run ended
   void finish(std::size_t r, int status);
@@ -144,6 +144,9 @@ class ModelPool final : public ModelRunner {
   int jobs_;
   double timeout_;
   std::shared_ptr<StoredResults> store_;
+  // With a store: every needed result so far came from it. Guesses that
+  // it does not hold wait until a needed result is missing.
+  bool replaying_ = true;
   std::vector<Job> runs_;
   std::unordered_map<std::string, std::size_t> by_input_;
   std::deque<Waiting> queue_;

@@ -326,6 +326,37 @@ TEST(Store, AStoreThatCannotServeIsSaidAtTheStart) {
   expect_same(got, want);
 }
 
+// The report files say how many model runs the store saved, fit and
+// estimate together: the same for any number of jobs, on a first run and on
+// a refit, when all of them are saved.
+TEST(Store, TheReportSaysWhatTheStoreSaved) {
+  std::map<std::string, std::string> reports;
+  for (const char* jobs : {"1", "3"}) {
+    Sandbox s(std::string("store_report_") + jobs);
+    store_fit(s);
+    const std::vector<std::string> args = {"--report", "--jobs", jobs, "--store",
+                                           (s.root() / "store").string()};
+    for (const char* pass : {"first", "refit"}) {
+      ASSERT_EQ(s.run(600, nullptr, args).exit_status, 0);
+      const int runs = take_runs(s);
+      const std::string text = voxa_test::slurp(s / "voxa_report.txt");
+      const std::string json = voxa_test::slurp(s / "voxa_report.json");
+      const std::string key = std::string(pass) + " " + jobs;
+      reports[key] = text + json;
+      if (std::string(pass) == "refit") {
+        EXPECT_EQ(runs, 0);
+        const std::size_t at = text.find("Model runs saved by the store: ");
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_GT(std::atol(text.c_str() + at + 31), 0);
+        EXPECT_NE(json.find("\"store_saved\": "), std::string::npos) << json;
+      }
+    }
+  }
+  EXPECT_EQ(reports["first 1"], reports["first 3"]);
+  EXPECT_EQ(reports["refit 1"], reports["refit 3"]);
+  EXPECT_NE(reports["first 1"], reports["refit 1"]);
+}
+
 // --check with a store tells whether it can be read, what it holds, and
 // creates nothing.
 TEST(Store, CheckTellsWhatTheStoreHolds) {
