@@ -47,8 +47,20 @@ std::shared_ptr<StoredResults> StoredResults::open(const std::string& dir, std::
   // by its whole path.
   std::error_code ec;
   const std::filesystem::path whole = std::filesystem::absolute(dir, ec);
+  // The model's result files are copied and moved with "spect*": a folder
+  // of the fit directory under that name would be taken for one of them.
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  const std::filesystem::path normal = whole.lexically_normal();
+  const std::filesystem::path named =
+      normal.has_filename() ? normal : normal.parent_path();  // "store/" names "store"
+  if (!ec && named.parent_path() == here && named.filename().string().starts_with("spect")) {
+    error = "result store " + dir +
+            ": a folder of the fit directory whose name begins with \"spect\" would be taken for "
+            "a model result: choose another name";
+    return nullptr;
+  }
   std::optional<ResultStore> store =
-      ResultStore::open(ec || dir.empty() ? dir : whole.lexically_normal().string(), error);
+      ResultStore::open(ec || dir.empty() ? dir : normal.string(), error);
   if (!store) return nullptr;
   std::optional<Digest> model;
   const std::string program = resolve_on_path("kelvor");

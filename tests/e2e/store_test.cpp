@@ -306,6 +306,20 @@ TEST(Store, AStoreThatCannotServeIsSaidAtTheStart) {
     EXPECT_EQ(take_runs(s), 0);
   }
 
+  {
+    // a folder of the fit directory that the model's result commands would
+    // take for a result file
+    Sandbox s("store_bad_spect");
+    store_fit(s);
+    const Outcome o = s.run(60, nullptr, {"--store", "spect_results/"});
+    EXPECT_EQ(o.exit_status, 2);
+    EXPECT_EQ(o.err,
+              "voxa: run-time error: result store spect_results/: a folder of the fit "
+              "directory whose name begins with \"spect\" would be taken for a model "
+              "result: choose another name\n");
+    EXPECT_FALSE(fs::exists(s / "spect_results"));
+  }
+
   Sandbox plain("store_full_plain"), s("store_full");
   store_fit(plain);
   store_fit(s);
