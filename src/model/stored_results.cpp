@@ -40,6 +40,20 @@ bool is_result(int status) {
   return !(code > 128 && ended_from_outside(code - 128));
 }
 
+// Whether the folder holds a result file of the model (one beginning with
+// "spect", not a folder).
+bool has_result_file(const std::string& dir) {
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(dir, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    std::error_code type;
+    if (it->path().filename().string().starts_with("spect") && it->is_regular_file(type)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::shared_ptr<StoredResults> StoredResults::open(const std::string& dir, std::string& error) {
@@ -86,6 +100,9 @@ std::optional<int> StoredResults::take(const std::string& input, const std::stri
 
 void StoredResults::add(const std::string& input, const ResultSource& source) {
   if (!model_ || !is_result(source.status) || interrupt_signal() != 0) return;
+  // A run that left no result file failed, perhaps for a passing reason (a
+  // licence server away, a disk full): it is made again next time.
+  if (!has_result_file(source.dir)) return;
   store_.put(*model_, input, source);
 }
 

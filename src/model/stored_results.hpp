@@ -28,7 +28,7 @@ class StoredResults {
   // Adds the result of a model run of `input` that ended with the wait
   // status `source.status`, unless that run was ended from outside (a
   // signal to end it, an interrupt of the fit), which is no result of the
-  // model's.
+  // model's, or left no result file.
   void add(const std::string& input, const ResultSource& source);
 
   const std::string& dir() const { return store_.dir(); }

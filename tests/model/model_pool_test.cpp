@@ -183,13 +183,14 @@ TEST_F(Pool, NeededRunsGoFirstAndAlternativesFillIdlePlaces) {
 }
 
 // With a store, a result it holds is handed back as the run would have
-// left it without a model run; every run's result is added. While every
+// left it without a model run; every run that left a result file is added. While every
 // needed result came from the store (a refit), a guess it does not hold is
 // not made; once one is missing, guesses run again.
 TEST_F(Pool, WithAStoreGuessesWaitForTheFirstMissingResult) {
   model(
       "echo \"$(head -n 1 INPUT)\" >> \"$REC/runs\"\n"
       "echo \"said on stderr: $(head -n 1 INPUT)\" >&2\n"
+      "if [ \"$(head -n 1 INPUT)\" = F ]; then exit 0; fi\n"  // a run that failed
       "cp INPUT spect_out\n");
   std::string error;
   const auto store = voxa::StoredResults::open(rec_ + "/store", error);
@@ -215,14 +216,16 @@ TEST_F(Pool, WithAStoreGuessesWaitForTheFirstMissingResult) {
 
   ::testing::internal::CaptureStderr();
   pool.fetch("C\n");  // not held: from here the guesses run
+  pool.fetch("F\n");  // a run without a result file is not added
+  pool.fetch("F\n");
   pool.hint({{"B\n"}, {"G1\n"}}, 1);
-  EXPECT_EQ(pool.counts().started, 2);  // C, and G1 ahead of need
+  EXPECT_EQ(pool.counts().started, 4);  // C, F twice, and G1 ahead of need
   pool.fetch("B\n");
   pool.await("G1\n");
   ::testing::internal::GetCapturedStderr();
   pool.shut_down(0);
   EXPECT_EQ(pool.counts().stored, 2);
-  EXPECT_EQ(recorded("runs"), (std::vector<std::string>{"A", "B", "C", "G1"}));
+  EXPECT_EQ(recorded("runs"), (std::vector<std::string>{"A", "B", "C", "F", "F", "G1"}));
 }
 
 // A model program that ignores SIGTERM and has started a program of its
