@@ -60,6 +60,10 @@ bool wait_command(Child& child, double seconds) {
 }  // namespace
 
 bool shell_within(std::string_view command, double seconds) {
+  return shell_within(command, seconds, -1).finished;
+}
+
+ShellEnd shell_within(std::string_view command, double seconds, int err_fd) {
   check_interrupt();
   rec::flush_all();
   const std::string cmd(command);
@@ -68,8 +72,8 @@ bool shell_within(std::string_view command, double seconds) {
   // does not always hand over to the model program): the command runs in a
   // process group of its own. One that could not be started is like one
   // that failed: its outcome is not examined.
-  Child child = Child::start(cmd);
-  if (!wait_command(child, seconds)) return false;
+  Child child = Child::start(cmd, Child::Setup{"", -1, err_fd});
+  if (!wait_command(child, seconds)) return ShellEnd{false, 0};
   const int status = child.status();
   // The exit status is not examined, but a command that Ctrl-C or a quit
   // ended stops the fit as well.
@@ -77,7 +81,7 @@ bool shell_within(std::string_view command, double seconds) {
     interrupted();
   }
   check_interrupt();
-  return true;
+  return ShellEnd{true, status};
 }
 
 void shell(std::string_view command) { shell_within(command, 0); }

@@ -16,6 +16,16 @@ void shell(std::string_view command);
 // group is ended and false is returned.
 bool shell_within(std::string_view command, double seconds);
 
+// How a command given a time limit ended: within it or not, and the wait
+// status of the shell when it did.
+struct ShellEnd {
+  bool finished = true;
+  int status = 0;
+};
+// The same with the command's standard error going to the descriptor
+// `err_fd` (voxa's own when negative).
+ShellEnd shell_within(std::string_view command, double seconds, int err_fd);
+
 // The word as the shell must see it: unchanged (trailing blanks included)
 // when every character of it before its trailing blanks is a letter, a
 // digit or one of _ @ % + = : , . / -; otherwise that text in single quotes,

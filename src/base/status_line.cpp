@@ -23,6 +23,8 @@ struct State {
   bool shown = false;
   Clock::time_point t0, last_draw;
   long evaluations = 0, runs = 0, reused = 0;
+  bool store = false;  // a store of model results is used
+  long stored = 0;     // results taken from it
   double best = 0;
   bool have_best = false;
   std::size_t drawn = 0;  // characters of the line now on the terminal
@@ -46,9 +48,18 @@ void draw(bool force) {
   s.last_draw = now;
   char best[40] = "-";
   if (s.have_best) std::snprintf(best, sizeof best, "%.7g", s.best);
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "voxa: %ld evaluations, %ld model runs (%ld reused), best %s, %s",
-                s.evaluations, s.runs, s.reused, best, elapsed().c_str());
+  char buf[200];
+  if (s.store) {
+    std::snprintf(
+        buf, sizeof buf,
+        "voxa: %ld evaluations, %ld model runs (%ld reused, %ld from the store), best %s, "
+        "%s",
+        s.evaluations, s.runs, s.reused, s.stored, best, elapsed().c_str());
+  } else {
+    std::snprintf(buf, sizeof buf,
+                  "voxa: %ld evaluations, %ld model runs (%ld reused), best %s, %s", s.evaluations,
+                  s.runs, s.reused, best, elapsed().c_str());
+  }
   std::string line = "\r";
   line += buf;
   const std::size_t length = line.size() - 1;
@@ -84,6 +95,14 @@ void model_result(bool reused) {
   } else {
     ++s.runs;
   }
+  draw(false);
+}
+
+void use_store() { s.store = true; }
+
+void stored_result() {
+  if (!s.shown) return;
+  ++s.stored;
   draw(false);
 }
 
@@ -156,10 +175,17 @@ std::string without_line_end(std::string_view text) {
 
 void summary(int status, std::string_view text) {
   if (!s.shown) return;
-  char buf[160];
-  std::snprintf(buf, sizeof buf,
-                "voxa: %ld evaluations, %ld model runs (%ld results reused), %s elapsed\n",
-                s.evaluations, s.runs, s.reused, elapsed().c_str());
+  char buf[200];
+  if (s.store) {
+    std::snprintf(buf, sizeof buf,
+                  "voxa: %ld evaluations, %ld model runs (%ld results reused), %ld model runs "
+                  "saved by the store, %s elapsed\n",
+                  s.evaluations, s.runs, s.reused, s.stored, elapsed().c_str());
+  } else {
+    std::snprintf(buf, sizeof buf,
+                  "voxa: %ld evaluations, %ld model runs (%ld results reused), %s elapsed\n",
+                  s.evaluations, s.runs, s.reused, elapsed().c_str());
+  }
   put(buf);
   std::string end = without_line_end(text);
   if (end.starts_with("voxa: ")) end.erase(0, 6);  // a run-time error

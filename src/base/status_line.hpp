@@ -17,6 +17,11 @@ void evaluation(double value);
 // One model result was needed: computed by the model program, or `reused`
 // from an earlier spectrum of the same evaluation.
 void model_result(bool reused);
+// With a store of model results (called once, after start()): the line
+// and the summary count the results taken from it.
+void use_store();
+// One model result was needed and taken from the store: no model run.
+void stored_result();
 
 // One line of its own on standard error, in every setting; the status
 // line, when shown, is erased first and drawn again at the next change.

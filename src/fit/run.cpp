@@ -17,12 +17,12 @@ std::unique_ptr<ModelRunner> model_runner(const RunSettings& s) {
     // The work folders of concurrent runs lie beside the fit directory;
     // where they cannot, the model runs one at a time, in place.
     const std::string why = WorkFolders::why_not();
-    if (why.empty()) return std::make_unique<ModelPool>(s.jobs, s.model_timeout);
+    if (why.empty()) return std::make_unique<ModelPool>(s.jobs, s.model_timeout, s.store);
     const std::string line = "voxa: no work folders for --jobs beside the fit directory (" + why +
                              "): the model runs one at a time\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
   }
-  return std::make_unique<InPlaceRunner>(s.model_timeout);
+  return std::make_unique<InPlaceRunner>(s.model_timeout, s.store);
 }
 
 }  // namespace

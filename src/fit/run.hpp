@@ -12,12 +12,14 @@
 
 #include "compare/trace.hpp"
 #include "model/model_runner.hpp"
+#include "model/stored_results.hpp"
 
 namespace voxa {
 
 struct RunSettings {
-  int jobs = 1;              // model runs at once; above 1 the pool runs them
-  double model_timeout = 0;  // seconds a model run may take; 0: no limit
+  int jobs = 1;                          // model runs at once; above 1 the pool runs them
+  double model_timeout = 0;              // seconds a model run may take; 0: no limit
+  std::shared_ptr<StoredResults> store;  // the store of model results, if one is used
 };
 
 // What the objective function keeps from one evaluation to the next.

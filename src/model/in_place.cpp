@@ -2,14 +2,64 @@
 // results that must be made elsewhere.
 #include "model/in_place.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 
+#include "base/files.hpp"
+#include "base/interrupt.hpp"
 #include "base/shell.hpp"
 #include "base/status_line.hpp"
 
 namespace voxa {
 
-InPlaceRunner::InPlaceRunner(double timeout_seconds) : timeout_(timeout_seconds) {
+namespace {
+
+// Copies what the descriptor `fd` holds from its start to standard error.
+void show_from_start(int fd) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return;
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(STDERR_FILENO, buf + done, std::size_t(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return;  // a closed standard error loses the text only
+      done += w;
+    }
+  }
+}
+
+// Shows the kept standard error of a model run when the run is over.
+struct ShownAtEnd {
+  int fd;
+  ~ShownAtEnd() {
+    if (fd >= 0) show_from_start(fd);
+  }
+};
+
+class OwnFd {
+ public:
+  explicit OwnFd(int fd) : fd_(fd) {}
+  ~OwnFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OwnFd(const OwnFd&) = delete;
+  OwnFd& operator=(const OwnFd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+InPlaceRunner::InPlaceRunner(double timeout_seconds, std::shared_ptr<StoredResults> store)
+    : timeout_(timeout_seconds), store_(std::move(store)) {
   std::error_code ec;
   std::filesystem::remove_all(kRunFolder, ec);
 }
@@ -18,13 +68,43 @@ bool InPlaceRunner::run_here() {
   // what the model program writes on standard error starts a line of its
   // own, not the end of the status line
   status::make_room();
+  if (store_) return run_with_store();
   status::model_result(false);
   ++runs_;
   return shell_within(kModelCommand, timeout_);
 }
 
+bool InPlaceRunner::run_with_store() {
+  std::string input;
+  if (!rec::read_file("INPUT", input)) {
+    // the model run reports what is wrong with its input, as without a store
+    status::model_result(false);
+    ++runs_;
+    return shell_within(kModelCommand, timeout_);
+  }
+  // The moment the model program would have started: all output out first.
+  check_interrupt();
+  rec::flush_all();
+  if (store_->take(input, ".", STDERR_FILENO, nullptr)) {
+    ++stored_;
+    status::stored_result();
+    return true;
+  }
+  status::model_result(false);
+  ++runs_;
+  // Its standard error is kept, to be stored with the result, and shown
+  // when it ends; where it cannot be kept, the run is not stored.
+  const OwnFd err(::memfd_create("voxa-model-stderr", MFD_CLOEXEC));
+  const ShownAtEnd shown{err.get()};  // however the run ends
+  const ShellEnd end = shell_within(kModelCommand, timeout_, err.get());
+  if (err.get() >= 0 && end.finished) {
+    store_->add(input, ResultSource{".", "", end.status, "", err.get()});
+  }
+  return end.finished;
+}
+
 ModelPool& InPlaceRunner::away() {
-  if (!away_) away_ = std::make_unique<ModelPool>(1, timeout_);
+  if (!away_) away_ = std::make_unique<ModelPool>(1, timeout_, store_);
   return *away_;
 }
 
@@ -44,6 +124,7 @@ RunnerCounts InPlaceRunner::counts() const {
   RunnerCounts c = away_ ? away_->counts() : RunnerCounts{};
   c.started += runs_;
   c.used += runs_;
+  c.stored += stored_;
   return c;
 }
 

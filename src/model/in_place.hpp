@@ -3,21 +3,25 @@
 // through the shell in the fit directory, one run at a time, as the fit needs it. Model
 // results for evaluations outside the fit (the error estimate), which must
 // leave the fit directory alone, come from a pool of one job made when the
-// first is asked for.
+// first is asked for. With a store of model results, a result found there
+// is put in place instead of running the model, and every run's result is
+// added to it.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "model/model_pool.hpp"
 #include "model/model_runner.hpp"
+#include "model/stored_results.hpp"
 
 namespace voxa {
 
 class InPlaceRunner final : public ModelRunner {
  public:
   // Works in the current directory and removes a work folder left there by
-  // a killed run. `timeout_seconds` > 0 limits every run.
-  explicit InPlaceRunner(double timeout_seconds);
+  // a killed run. `timeout_seconds` > 0 limits every run. `store`, when
+  // given, is the store of model results.
+  explicit InPlaceRunner(double timeout_seconds, std::shared_ptr<StoredResults> store = nullptr);
 
   bool run_here() override;
   void hint(const std::vector<std::vector<std::string>>& groups, std::size_t certain) override;
@@ -29,9 +33,12 @@ class InPlaceRunner final : public ModelRunner {
 
  private:
   ModelPool& away();
+  bool run_with_store();
 
   double timeout_;
-  std::int64_t runs_ = 0;  // model programs run in place
+  std::shared_ptr<StoredResults> store_;
+  std::int64_t runs_ = 0;    // model programs run in place
+  std::int64_t stored_ = 0;  // results put in place from the store
   std::unique_ptr<ModelPool> away_;
 };
 

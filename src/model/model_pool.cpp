@@ -46,7 +46,8 @@ int runnable_now() {
 
 }  // namespace
 
-ModelPool::ModelPool(int jobs, double timeout_seconds) : jobs_(jobs), timeout_(timeout_seconds) {
+ModelPool::ModelPool(int jobs, double timeout_seconds, std::shared_ptr<StoredResults> store)
+    : jobs_(jobs), timeout_(timeout_seconds), store_(std::move(store)) {
   std::error_code ec;
   std::filesystem::remove_all(kRunFolder, ec);
   cpu_set_t set;
@@ -114,6 +115,7 @@ void ModelPool::forget(Job& run) {
   run.err.clear();
   run.err.shrink_to_fit();
   run.spilled = false;
+  run.stored = false;
   run.state = State::idle;
   run.timed_out = false;
   run.needed = false;
@@ -243,8 +245,7 @@ void ModelPool::fill_slots() {
     for (std::size_t i = 0; i < whole; ++i) {
       const std::size_t r = queue_.front().run;
       queue_.pop_front();
-      if (runs_[r].state == State::queued) {
-        start(r);
+      if (runs_[r].state == State::queued && start(r)) {
         runs_[r].ahead = true;
         ++guesses_;
       }
@@ -259,10 +260,39 @@ void ModelPool::end_run(std::size_t r) {
   forget(run);
 }
 
-void ModelPool::start(std::size_t r) {
+bool ModelPool::from_store(Job& run) {
+  // The folder holds the stored result files alone, as the run would
+  // have left them; the standard error text is kept as a run's is.
+  const std::string dir = folders_.make_empty(run.number);
+  run.err.clear();
+  run.spilled = false;
+  const std::optional<int> status = store_->take(*run.input, dir, -1, &run.err);
+  if (!status) {
+    folders_.remove(run.number);
+    run.err.clear();
+    return false;
+  }
+  run.stored = true;
+  run.state = State::done;
+  run.status = *status;
+  return true;
+}
+
+bool ModelPool::start(std::size_t r) {
   Job& run = runs_[r];
   run.number = ++next_number_;
   run.ahead = false;
+  if (store_ && from_store(run)) return true;
+  if (store_ && replaying_) {
+    if (!run.needed) {
+      // A refit, or a rerun up to where the earlier run ended, needs only
+      // results of the store: a guess that it holds none of is not made.
+      run.state = State::idle;
+      run.number = 0;
+      return false;
+    }
+    replaying_ = false;  // from here the fit goes where no run went before
+  }
   const std::string dir = folders_.make(run.number, *run.input);
 
   // No terminal, standard error kept (in memory up to a bound) for the
@@ -282,10 +312,11 @@ void ModelPool::start(std::size_t r) {
     // Like a command that could not run: its outcome is not examined.
     run.state = State::done;
     run.status = 127 << 8;
-    return;
+    return true;
   }
   run.state = State::running;
   running_.push_back(r);
+  return true;
 }
 
 bool ModelPool::reap() {
@@ -323,6 +354,10 @@ void ModelPool::finish(std::size_t r, int status) {
                   "changed by a model program while several ran at once (it writes a file of the "
                   "fit directory): run with --jobs 1");
   }
+  if (store_ && !run.timed_out) {
+    store_->add(*run.input, ResultSource{dir_of(run), run.spilled ? dir_of(run) + ".err" : "",
+                                         status, run.err, -1});
+  }
 }
 
 void ModelPool::check_timeouts() {
@@ -351,7 +386,7 @@ ModelPool::Job& ModelPool::take(std::size_t r, const std::string& input) {
   check_interrupt();
   Job& run = runs_[r];
   if (run.taken++ == 0) {
-    ++counts_.used;
+    ++(run.stored ? counts_.stored : counts_.used);
     if (run.ahead) ++guesses_paid_;
   } else {
     ++counts_.reused;
@@ -397,9 +432,13 @@ bool ModelPool::run_here() {
   if (!rec::read_file("INPUT", input)) fail("INPUT");
   // A result taken again for an input that an earlier run of the fit had
   // already had counts as reused, not as a model run.
-  const std::int64_t reused = counts_.reused;
+  const std::int64_t reused = counts_.reused, stored = counts_.stored;
   const bool finished = fetch(input);
-  status::model_result(counts_.reused > reused);
+  if (counts_.stored > stored) {
+    status::stored_result();
+  } else {
+    status::model_result(counts_.reused > reused);
+  }
   return finished;
 }
 

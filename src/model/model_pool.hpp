@@ -13,16 +13,20 @@
 // evaluation and the minimisers tell the pool which inputs they will
 // probably need (hints), so that those runs start while earlier ones are
 // still being used: runs that will be needed at once, guesses only while a
-// processor is free and while guesses pay.
+// processor is free and while guesses pay. With a store of model results,
+// a run about to start whose result the store holds takes it from there
+// instead, and every run that ends with a result adds it.
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "base/child.hpp"
 #include "model/model_runner.hpp"
+#include "model/stored_results.hpp"
 #include "model/work_folder.hpp"
 
 namespace voxa {
@@ -35,7 +39,8 @@ class ModelPool final : public ModelRunner {
  public:
   // Works in the current directory; removes a folder left by a killed run
   // and creates an empty one. `timeout_seconds` > 0 limits every run.
-  ModelPool(int jobs, double timeout_seconds);
+  // `store`, when given, is the store of model results.
+  ModelPool(int jobs, double timeout_seconds, std::shared_ptr<StoredResults> store = nullptr);
   ~ModelPool() override;
   ModelPool(const ModelPool&) = delete;
   ModelPool& operator=(const ModelPool&) = delete;
@@ -106,6 +111,7 @@ class ModelPool final : public ModelRunner {
     int err_fd = -1;       // the read end of its standard error while it runs
     std::string err;       // what it wrote there, up to kErrKept
     bool spilled = false;  // the rest is in the folder's ".err" file
+    bool stored = false;   // its result came from the store: no model run
   };
   // What a run wrote on standard error is kept in memory up to this much
   // (and so shown also when the disk is full), the rest in a file.
@@ -119,9 +125,10 @@ class ModelPool final : public ModelRunner {
   std::size_t find_or_add(const std::string& input);
   void end_run(std::size_t r);  // a run no longer wanted: ended, nothing kept
   void fill_slots();
-  bool make_room();  // ends the least likely run ahead of need, if one runs
-  void start(std::size_t r);
-  bool reap();  // true when a run ended
+  bool make_room();           // ends the least likely run ahead of need, if one runs
+  bool start(std::size_t r);  // false for a guess not made (see replaying_)
+  bool from_store(Job& run);  // the stored result, if there is one, as a run that ended
+  bool reap();                // true when a run ended
   void finish(std::size_t r, int status);
   void check_timeouts();
   // Waits for run r (of `input`), working the pool meanwhile, and counts
@@ -136,6 +143,10 @@ class ModelPool final : public ModelRunner {
 
   int jobs_;
   double timeout_;
+  std::shared_ptr<StoredResults> store_;
+  // With a store: every needed result so far came from it. Guesses that
+  // it does not hold wait until a needed result is missing.
+  bool replaying_ = true;
   std::vector<Job> runs_;
   std::unordered_map<std::string, std::size_t> by_input_;
   std::deque<Waiting> queue_;

@@ -19,6 +19,7 @@ struct RunnerCounts {
   std::int64_t used = 0;     // of those, runs whose result was taken
   std::int64_t reused = 0;   // results taken again for an input seen before
   std::int64_t wasted = 0;   // started but never taken (known at the end)
+  std::int64_t stored = 0;   // results taken from the store of model results, no model run made
 };
 
 // A model result left away from the fit directory (see ModelRunner::await).

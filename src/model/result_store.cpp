@@ -317,6 +317,27 @@ std::string ResultStore::entry_name(const Digest& model, std::string_view input)
   return to_hex(key.finish()) + std::string(kSuffix);
 }
 
+std::optional<ResultStore> ResultStore::inspect(const std::string& dir, std::string& error) {
+  struct stat st {};
+  if (dir.empty()) {
+    error = "result store: no folder named";
+    return std::nullopt;
+  }
+  if (::stat(dir.c_str(), &st) != 0) {
+    error = "result store " + dir + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    error = "result store " + dir + ": not a folder";
+    return std::nullopt;
+  }
+  if (::access(dir.c_str(), R_OK | X_OK) != 0) {
+    error = "result store " + dir + ": cannot be read: " + std::strerror(errno);
+    return std::nullopt;
+  }
+  return ResultStore(dir);
+}
+
 std::optional<ResultStore> ResultStore::open(const std::string& dir, std::string& error) {
   if (dir.empty()) {
     error = "result store: no folder named";
@@ -383,7 +404,8 @@ void ResultStore::warn_once(int kind, const std::string& text) {
 }
 
 std::optional<StoredResult> ResultStore::get(const Digest& model, std::string_view input,
-                                             const std::string& dest_dir, int err_fd) {
+                                             const std::string& dest_dir, int err_fd,
+                                             std::string* err_text) {
   const std::string name = entry_name(model, input);
   const std::string path = dir_ + "/" + name;
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -462,6 +484,7 @@ std::optional<StoredResult> ResultStore::get(const Digest& model, std::string_vi
   if (!starts_with(line, "err ") || !parse_u64(line.substr(4), n)) return damaged();
   if (!in.bytes(n, [&](const char* p, std::size_t k) {
         if (err_fd >= 0) write_all(err_fd, p, k);  // a closed standard error loses the text only
+        if (err_text != nullptr) err_text->append(p, k);
         return true;
       })) {
     return damaged();
@@ -520,12 +543,15 @@ bool ResultStore::put(const Digest& model, std::string_view input, const ResultS
          out.copy(in.get(), size);
   }
   if (ok) {
-    Fd err(result.err_file.empty() ? -1 : ::open(result.err_file.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd named(result.err_file.empty() ? -1 : ::open(result.err_file.c_str(), O_RDONLY | O_CLOEXEC));
+    const int err = named.get() >= 0 ? named.get() : result.err_fd;
     struct stat st {};
     std::uint64_t size = 0;
-    if (err.get() >= 0 && ::fstat(err.get(), &st) == 0)
+    if (err >= 0 && ::fstat(err, &st) == 0 &&
+        (err == named.get() || ::lseek(err, 0, SEEK_SET) == 0))
       size = static_cast<std::uint64_t>(st.st_size);
-    ok = out.put("err " + std::to_string(size) + "\n") && (size == 0 || out.copy(err.get(), size));
+    ok = out.put("err " + std::to_string(result.err_text.size() + size) + "\n") &&
+         out.put(result.err_text) && (size == 0 || out.copy(err, size));
   }
   ok = ok && out.put("end\n") && out.finish() && ::fsync(fd.get()) == 0;
   if (!ok) return failed(errno);

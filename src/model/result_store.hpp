@@ -24,6 +24,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/sha256.hpp"
 
@@ -43,12 +44,22 @@ std::optional<Digest> file_digest(const std::string& file);
 
 // What a model run hands back, to be added to the store: the files of
 // `dir` named "log_kelvor" or beginning with "spect" (regular files only),
-// what the model program wrote on standard error (the file `err_file`, or
-// nothing when empty) and its wait status.
+// what the model program wrote on standard error and its wait status. The
+// standard error text is `err_text` followed by the file `err_file` (none
+// when empty) or, instead, by the open file `err_fd` from its start (none
+// when negative).
 struct ResultSource {
+  ResultSource(std::string d, std::string file, int st, std::string text = {}, int fd = -1)
+      : dir(std::move(d)),
+        err_file(std::move(file)),
+        status(st),
+        err_text(std::move(text)),
+        err_fd(fd) {}
   std::string dir;
   std::string err_file;
   int status = 0;
+  std::string err_text;
+  int err_fd = -1;
 };
 
 // What a look-up handed back: the result files were written into the
@@ -73,6 +84,10 @@ class ResultStore {
   // A temporary file older than this (seconds) was left by a crash.
   static constexpr long kStaleSeconds = 3600;
 
+  // Opens the store in `dir` for reading only, creating nothing: nullopt
+  // when `dir` is not a folder that can be read, with `error` set.
+  static std::optional<ResultStore> inspect(const std::string& dir, std::string& error);
+
   // Opens the store in `dir`, creating the folder if missing, and removes
   // temporary files left there by crashes long ago. nullopt when `dir` is
   // not a folder or cannot be written, with `error` set to one line naming
@@ -88,11 +103,13 @@ class ResultStore {
   // The result of the model `model` for `input`: when the store holds a
   // whole entry for them, its result files are written into `dest_dir`
   // (over files of the same names), its standard error text to the
-  // descriptor `err_fd` (nothing when negative), and the result is returned.
+  // descriptor `err_fd` (nothing when negative) and added to `err_text`
+  // when one is given, and the result is returned.
   // nullopt for no entry, and for an entry that is damaged (warned once),
   // of a future version (warned once for the store) or unreadable.
   std::optional<StoredResult> get(const Digest& model, std::string_view input,
-                                  const std::string& dest_dir, int err_fd);
+                                  const std::string& dest_dir, int err_fd,
+                                  std::string* err_text = nullptr);
 
   // Adds the result of `model` for `input`. False when it could not be
   // added (the store full: warned once; another failure: warned once); the

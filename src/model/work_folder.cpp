@@ -176,6 +176,12 @@ std::string WorkFolders::make(int number, const std::string& input) {
   return dir;
 }
 
+std::string WorkFolders::make_empty(int number) {
+  const std::string dir = path(number);
+  if (::mkdir(dir.c_str(), 0777) != 0) fail(dir);
+  return dir;
+}
+
 void WorkFolders::clear(int number) {
   const std::string dir = path(number);
   DIR* d = ::opendir(dir.c_str());

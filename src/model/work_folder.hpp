@@ -39,6 +39,9 @@ class WorkFolders {
   // Makes the folder of run `number` with its "INPUT", the copies and the
   // links; its path.
   std::string make(int number, const std::string& input);
+  // Makes the folder of run `number` empty, for a result that comes from
+  // elsewhere than a model run; its path.
+  std::string make_empty(int number);
   // The path of the folder of run `number`.
   std::string path(int number) const { return prefix_ + std::to_string(number); }
   // After the run: its links go, and its "INPUT" and the copies if it left

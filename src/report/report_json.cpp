@@ -129,6 +129,7 @@ std::string render_json(const ReportView& v) {
   j.key("fit").integer(v.fit.evaluations);
   j.key("estimate").integer(v.estimate_points);
   j.end();
+  if (v.fit.store_saved >= 0) j.key("store_saved").integer(v.fit.store_saved);
   return j.finish();
 }
 

@@ -172,6 +172,11 @@ std::string render_text(const ReportView& v) {
                 static_cast<long long>(v.fit.evaluations),
                 static_cast<long long>(v.estimate_points));
   line(buf);
+  if (v.fit.store_saved >= 0) {
+    std::snprintf(buf, sizeof buf, "Model runs saved by the store: %lld",
+                  static_cast<long long>(v.fit.store_saved));
+    line(buf);
+  }
   return t;
 }
 

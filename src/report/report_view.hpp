@@ -19,6 +19,9 @@ struct FitFacts {
   double seconds = 0;            // wall time of the fit, start to the end of the minimiser
   double objective = 0;          // the lowest value of the objective
   std::vector<double> misfits;   // there, the misfit of each spectrum
+  // Model runs that the store of model results saved, fit and estimate
+  // together; below 0 when no store is used.
+  std::int64_t store_saved = -1;
 };
 
 // Pairs of variables correlated more strongly than this are named.

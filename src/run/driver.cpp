@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,11 +23,13 @@
 #include "check/reserved.hpp"
 #include "fit/run.hpp"
 #include "input/parse0.hpp"
+#include "model/stored_results.hpp"
 #include "optimise/afun.hpp"
 #include "optimise/scanit.hpp"
 #include "optimise/simplex.hpp"
 #include "report/estimate.hpp"
 #include "report/report_files.hpp"
+#include "run/resume_mark.hpp"
 #include "tables/voxa_data.hpp"
 
 namespace voxa {
@@ -64,6 +67,9 @@ std::string error_report(Run& run, const Options& options,
   facts.objective = run.objective().yfunm;
   facts.misfits = run.objective().misfits;
   const Estimate e = estimate_errors(run, ProfileRequest{options.profile, options.profile_symbols});
+  // the same for any number of jobs: every result the fit and the estimate
+  // needed, taken from the store rather than made
+  if (!options.store.empty()) facts.store_saved = run.model().counts().stored;
   status::say(report_accounting(e, facts));
   const std::string text = report_text(e, facts);
   write_report_files(text, report_json(e, facts));
@@ -112,6 +118,22 @@ void show(const std::string& text) {
     }
   }
 
+  // A store of model results that cannot be used is said before anything
+  // is deleted.
+  std::shared_ptr<StoredResults> store;
+  std::optional<ResumeMark> mark;
+  if (!options.store.empty()) {
+    std::string error;
+    store = StoredResults::open(options.store, error);
+    if (!store) {
+      const std::string where = "result store " + options.store;
+      runtime_error(where,
+                    error.starts_with(where + ": ") ? error.substr(where.size() + 2) : error);
+    }
+    status::use_store();
+    mark.emplace();
+  }
+
   // The clearing commands and the model runs delete by prefix: a file of
   // the user's under one of the prefixes that no run wrote (not of archive
   // form) would be lost without a word, so nothing is deleted then.
@@ -129,7 +151,7 @@ void show(const std::string& text) {
 
   // From here the run owns its model runner: concurrent model runs work in
   // a hidden folder of their own, and one left by a killed run goes first.
-  Run run(RunSettings{options.jobs, options.model_timeout});
+  Run run(RunSettings{options.jobs, options.model_timeout, store});
 
   shell("rm s_* > /dev/null 2>&1");
   shell("rm t_* > /dev/null 2>&1");

@@ -8,6 +8,7 @@
 #include "check/check.hpp"
 #include "run/driver.hpp"
 #include "run/options.hpp"
+#include "run/store_check.hpp"
 
 int main(int argc, char** argv) {
   voxa::Options options;
@@ -23,7 +24,10 @@ int main(int argc, char** argv) {
     case voxa::Options::Action::Version:
       std::puts("VOXA_kelvor gn_straight version 231010_XQ ZJ");
       return 0;
-    case voxa::Options::Action::Check: try { return voxa::check::run_check();
+    case voxa::Options::Action::Check:
+      if (!options.store.empty()) return voxa::check_store(options.store);
+      try {
+        return voxa::check::run_check();
       } catch (const voxa::RunEnd& end) {
         std::fflush(nullptr);
         return end.status;

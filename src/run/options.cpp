@@ -39,6 +39,11 @@ const OptionSpec kOptions[] = {
      [](Options& o, const char* arg) {
        o.model_timeout = option_real("--model-timeout", arg, 0.001, 1e7);
      }},
+    {"store", 0, "DIR", "take model results from the store in DIR and add new ones to it",
+     [](Options& o, const char* arg) {
+       if (*arg == '\0') throw OptionError("option '--store' needs a folder");
+       o.store = arg;
+     }},
     {"report", 0, nullptr, "estimate errors after the fit (voxa_report.txt)",
      [](Options& o, const char*) { o.report = true; }},
     {"profile", 0, "[=SYMB,...]", "with --report, profile intervals of the variables named (all)",

@@ -14,6 +14,7 @@ struct Options {
   bool report = false;                       // estimate errors at the best point and report them
   bool profile = false;                      // with the report, profile intervals
   std::vector<std::string> profile_symbols;  // of these free variables; none named: of all
+  std::string store;                         // folder of the store of model results; empty: none
 };
 
 // A command line that cannot be obeyed; the text is one line without the

@@ -34,7 +34,8 @@ struct PtyRun {
 // own programs first on PATH; `tick` is called with the program's process
 // id about every 20 ms while it runs.
 PtyRun run_on_terminal(const Sandbox& s, const char* jobs = nullptr,
-                       const std::function<void(pid_t)>& tick = nullptr) {
+                       const std::function<void(pid_t)>& tick = nullptr,
+                       const char* store = nullptr) {
   const fs::path out = s.work().parent_path() / "pty_stdout.txt";
   const std::string path = s.bin().string() + ":" VOXA_STANDINS ":" + std::getenv("PATH");
   int master = -1;
@@ -44,7 +45,10 @@ PtyRun run_on_terminal(const Sandbox& s, const char* jobs = nullptr,
     const int fo = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(fo, 1);
     ::setenv("PATH", path.c_str(), 1);
-    if (jobs) {
+    if (store) {
+      ::execl(VOXA_BIN, "voxa", "--jobs", jobs ? jobs : "1", "--store", store,
+              static_cast<char*>(nullptr));
+    } else if (jobs) {
       ::execl(VOXA_BIN, "voxa", "--jobs", jobs, static_cast<char*>(nullptr));
     } else {
       ::execl(VOXA_BIN, "voxa", static_cast<char*>(nullptr));
@@ -168,6 +172,36 @@ TEST(StatusLine, ConcurrentRunsCountAsInPlace) {
   // runs again, as in place
   EXPECT_EQ(three.reused, 0);
   EXPECT_EQ(three.runs + three.reused, one.runs);
+}
+
+// With a store of model results, the line counts the results taken from
+// it, and the last line says how many model runs it saved: on a refit, all.
+TEST(StatusLine, CountsTheResultsOfTheStore) {
+  Sandbox s("status_store");
+  voxa_test::spit(s / "input_voxa", voxa_test::kFit);
+  voxa_test::spit(s / "exp.dat", voxa_test::measured());
+  voxa_test::spit(s / "t.inp", voxa_test::kTemplate);
+  const std::string store = (s.root() / "store").string();
+  long first[3] = {}, refit[3] = {};
+  for (long* sums : {first, refit}) {
+    const PtyRun r = run_on_terminal(s, nullptr, nullptr, store.c_str());
+    EXPECT_EQ(r.exit_status, 0) << r.terminal;
+    const std::size_t at = r.terminal.rfind("STOP all done\r\n");
+    ASSERT_NE(at, std::string::npos) << r.terminal;
+    long evaluations = 0;
+    EXPECT_EQ(std::sscanf(r.terminal.c_str() + at + 15,
+                          "voxa: %ld evaluations, %ld model runs (%ld results reused), %ld model "
+                          "runs saved by the store,",
+                          &evaluations, &sums[0], &sums[1], &sums[2]),
+              4)
+        << r.terminal;
+    if (sums == refit) {
+      EXPECT_NE(r.terminal.find(" from the store), best "), std::string::npos) << r.terminal;
+    }
+  }
+  EXPECT_GT(first[0], 0);
+  EXPECT_EQ(refit[0], 0);
+  EXPECT_EQ(refit[2], first[0] + first[2]);
 }
 
 // The last line tells why a run ended, which is otherwise only in the log:

@@ -182,6 +182,52 @@ TEST_F(Pool, NeededRunsGoFirstAndAlternativesFillIdlePlaces) {
             (std::vector<std::string>{"C1", "C2", "C3", "E1", "R1", "R2", "S1", "S2", "T1"}));
 }
 
+// With a store, a result it holds is handed back as the run would have
+// left it without a model run; every run that left a result file is added. While every
+// needed result came from the store (a refit), a guess it does not hold is
+// not made; once one is missing, guesses run again.
+TEST_F(Pool, WithAStoreGuessesWaitForTheFirstMissingResult) {
+  model(
+      "echo \"$(head -n 1 INPUT)\" >> \"$REC/runs\"\n"
+      "echo \"said on stderr: $(head -n 1 INPUT)\" >&2\n"
+      "if [ \"$(head -n 1 INPUT)\" = F ]; then exit 0; fi\n"  // a run that failed
+      "cp INPUT spect_out\n");
+  std::string error;
+  const auto store = voxa::StoredResults::open(rec_ + "/store", error);
+  ASSERT_TRUE(store) << error;
+  {
+    ModelPool first(3, 0, store);
+    for (const char* input : {"A\n", "B\n"}) {
+      ::testing::internal::CaptureStderr();
+      first.fetch(input);
+      ::testing::internal::GetCapturedStderr();
+    }
+    first.shut_down(0);
+  }
+  ModelPool pool(3, 0, store);
+  pool.set_guess_gate([] { return true; });
+  pool.hint({{"A\n"}, {"G1\n"}, {"G2\n"}}, 1);
+  ::testing::internal::CaptureStderr();
+  pool.fetch("A\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "said on stderr: A\n");
+  EXPECT_EQ(slurp("spect_out"), "A\n");
+  EXPECT_EQ(pool.counts().started, 0);
+  EXPECT_EQ(pool.counts().stored, 1);
+
+  ::testing::internal::CaptureStderr();
+  pool.fetch("C\n");  // not held: from here the guesses run
+  pool.fetch("F\n");  // a run without a result file is not added
+  pool.fetch("F\n");
+  pool.hint({{"B\n"}, {"G1\n"}}, 1);
+  EXPECT_EQ(pool.counts().started, 4);  // C, F twice, and G1 ahead of need
+  pool.fetch("B\n");
+  pool.await("G1\n");
+  ::testing::internal::GetCapturedStderr();
+  pool.shut_down(0);
+  EXPECT_EQ(pool.counts().stored, 2);
+  EXPECT_EQ(recorded("runs"), (std::vector<std::string>{"A", "B", "C", "F", "F", "G1"}));
+}
+
 // A model program that ignores SIGTERM and has started a program of its
 // own: the end of the pool ends both, by SIGKILL to the process group after
 // the grace period, and removes the work folder.

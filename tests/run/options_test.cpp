@@ -110,6 +110,14 @@ TEST(Options, ReportIsAsked) {
   EXPECT_EQ(refusal({"--report=yes"}), "option '--report' takes no value");
 }
 
+TEST(Options, StoreNamesAFolder) {
+  EXPECT_EQ(parse({}).store, "");
+  EXPECT_EQ(parse({"--store", "../store"}).store, "../store");
+  EXPECT_EQ(parse({"--store=s t", "--check"}).store, "s t");
+  EXPECT_EQ(refusal({"--store"}), "option '--store' needs a value");
+  EXPECT_EQ(refusal({"--store="}), "option '--store' needs a folder");
+}
+
 // --profile alone profiles every free variable, --profile=A,B those named;
 // it goes with the report only.
 TEST(Options, ProfileOfAllOrOfTheNamed) {
