@@ -231,7 +231,7 @@ void ModelPool::fill_slots() {
     if (w.need != Need::alternative) {
       if (free == 0 && !make_room()) break;
       queue_.pop_front();
-      start(w.run);
+      start(w.run, w.need == Need::now);
       continue;
     }
     std::size_t whole = 0;
@@ -243,8 +243,7 @@ void ModelPool::fill_slots() {
     for (std::size_t i = 0; i < whole; ++i) {
       const std::size_t r = queue_.front().run;
       queue_.pop_front();
-      if (runs_[r].state == State::queued) {
-        start(r);
+      if (runs_[r].state == State::queued && start(r, false)) {
         runs_[r].ahead = true;
         ++guesses_;
       }
@@ -259,11 +258,19 @@ void ModelPool::end_run(std::size_t r) {
   forget(run);
 }
 
-void ModelPool::start(std::size_t r) {
+bool ModelPool::start(std::size_t r, bool needed_now) {
   Job& run = runs_[r];
   run.number = ++next_number_;
   run.ahead = false;
-  const std::string dir = folders_.make(run.number, *run.input);
+  // A run that is not needed yet and finds no room for its folder (a full
+  // disk) waits until it is: the fit ends where the run in place would
+  // have ended it, with what the runs before it said.
+  const std::string dir = folders_.make(run.number, *run.input, !needed_now);
+  if (dir.empty()) {
+    run.number = 0;
+    run.state = State::idle;
+    return false;
+  }
 
   // No terminal, standard error kept (in memory up to a bound) for the
   // moment the fit takes the result, a session of its own so that an end
@@ -282,10 +289,11 @@ void ModelPool::start(std::size_t r) {
     // Like a command that could not run: its outcome is not examined.
     run.state = State::done;
     run.status = 127 << 8;
-    return;
+    return true;
   }
   run.state = State::running;
   running_.push_back(r);
+  return true;
 }
 
 bool ModelPool::reap() {

@@ -120,7 +120,8 @@ class ModelPool final : public ModelRunner {
   void end_run(std::size_t r);  // a run no longer wanted: ended, nothing kept
   void fill_slots();
   bool make_room();  // ends the least likely run ahead of need, if one runs
-  void start(std::size_t r);
+  // Starts run r; false when it is not needed now and could not start.
+  bool start(std::size_t r, bool needed_now);
   bool reap();  // true when a run ended
   void finish(std::size_t r, int status);
   void check_timeouts();

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -57,37 +58,69 @@ bool voxas_own(const std::string& name) {
   return rec::written_here(name);
 }
 
-// Copies `from` over `to` in pieces, for a move between file systems.
-void copy_over(const std::string& from, const std::string& to) {
+// Copies `from` over `to` in pieces; the path that failed (errno tells
+// why), or empty.
+std::string copy_into(const std::string& from, const std::string& to) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) fail(from);
+  if (in < 0) return from;
   const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (out < 0) {
+    const int e = errno;
     ::close(in);
-    fail(to);
+    errno = e;
+    return to;
   }
+  std::string failed;
   char buf[1 << 16];
-  for (;;) {
+  while (failed.empty()) {
     const ssize_t n = ::read(in, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(out);
-      fail(from);
+    if (n <= 0) {
+      if (n < 0) failed = from;
+      break;
     }
-    if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
+    for (ssize_t done = 0; done < n && failed.empty();) {
       const ssize_t w = ::write(out, buf + done, std::size_t(n - done));
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) {
         if (w == 0) errno = ENOSPC;
-        ::close(in);
-        fail(to);
+        failed = to;
+        break;
       }
       done += w;
     }
   }
+  const int e = errno;
   ::close(in);
-  if (::close(out) != 0 && errno != EINTR) fail(to);
+  if (::close(out) != 0 && errno != EINTR && failed.empty()) return to;
+  errno = e;
+  return failed;
+}
+
+// The same for a move between file systems: a failure is the run-time
+// error naming the file.
+void copy_over(const std::string& from, const std::string& to) {
+  const std::string failed = copy_into(from, to);
+  if (!failed.empty()) fail(failed);
+}
+
+// Writes `bytes` as the whole of `path`; false (errno tells why) when it
+// cannot.
+bool write_whole(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int e = n < 0 ? errno : ENOSPC;
+      ::close(fd);
+      errno = e;
+      return false;
+    }
+    done += std::size_t(n);
+  }
+  return ::close(fd) == 0 || errno == EINTR;
 }
 
 // Moves `from` (a file or a folder the model made) to `to`.
@@ -149,15 +182,24 @@ void WorkFolders::note(const std::string& name) {
   seen_[name] = seen_of(st);
 }
 
-std::string WorkFolders::make(int number, const std::string& input) {
+std::string WorkFolders::make(int number, const std::string& input, bool quiet) {
   const std::string dir = path(number);
-  if (::mkdir(dir.c_str(), 0777) != 0) fail(dir);
-  rec::write_file(dir + "/INPUT", input);
+  const std::string failed = fill(dir, number, input);
+  if (failed.empty()) return dir;
+  const int e = errno;
+  remove(number);
+  if (quiet) return {};
+  runtime_error(failed, std::strerror(e));
+}
+
+std::string WorkFolders::fill(const std::string& dir, int number, const std::string& input) {
+  if (::mkdir(dir.c_str(), 0777) != 0) return dir;
+  if (!write_whole(dir + "/INPUT", input)) return dir + "/INPUT";
   std::vector<std::pair<std::string, Seen>>& copies = copies_[number];
   copies.clear();
   // a model that changes its input leaves it changed, as in place
   struct stat in {};
-  if (::stat((dir + "/INPUT").c_str(), &in) != 0) fail(dir + "/INPUT");
+  if (::stat((dir + "/INPUT").c_str(), &in) != 0) return dir + "/INPUT";
   copies.emplace_back("INPUT", seen_of(in));
   for (const std::string& name : rec::names_in(".")) {
     if (name == "INPUT" || is_model_result(name)) continue;
@@ -166,14 +208,15 @@ std::string WorkFolders::make(int number, const std::string& input) {
     if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kCopyUpTo) {
       // a copy: what the run writes to it replaces nothing of the fit
       // directory's until its result is taken
-      copy_over(name, there);
-      if (::stat(there.c_str(), &st) != 0) fail(there);
+      const std::string failed = copy_into(name, there);
+      if (!failed.empty()) return failed;
+      if (::stat(there.c_str(), &st) != 0) return there;
       copies.emplace_back(name, seen_of(st));
       continue;
     }
-    if (::symlink((fit_ + "/" + name).c_str(), there.c_str()) != 0) fail(there);
+    if (::symlink((fit_ + "/" + name).c_str(), there.c_str()) != 0) return there;
   }
-  return dir;
+  return {};
 }
 
 void WorkFolders::clear(int number) {

@@ -37,8 +37,10 @@ class WorkFolders {
   static constexpr long kCopyUpTo = 1 << 16;
 
   // Makes the folder of run `number` with its "INPUT", the copies and the
-  // links; its path.
-  std::string make(int number, const std::string& input);
+  // links; its path. Where that fails (a full disk), the run-time error
+  // naming the file, or with `quiet` nothing made and an empty path: a run
+  // that is not needed yet must not end the fit before the runs that are.
+  std::string make(int number, const std::string& input, bool quiet = false);
   // The path of the folder of run `number`.
   std::string path(int number) const { return prefix_ + std::to_string(number); }
   // After the run: its links go, and its "INPUT" and the copies if it left
@@ -64,6 +66,8 @@ class WorkFolders {
 
  private:
   void note(const std::string& name);
+  // The work of make: the path that failed (errno tells why), or empty.
+  std::string fill(const std::string& dir, int number, const std::string& input);
 
   std::string fit_;     // the fit directory, absolute
   std::string prefix_;  // the path of a work folder without its number
