@@ -4,6 +4,7 @@
 #include "model/model_pool.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -42,6 +44,18 @@ int runnable_now() {
   return running;
 }
 
+// Microseconds since boot during which some task of this machine waited
+// for a processor; -1 where the system does not keep the count.
+long long processor_wait_total() {
+  std::ifstream f("/proc/pressure/cpu");
+  std::string some, avg10, avg60, avg300, total;
+  if (!(f >> some >> avg10 >> avg60 >> avg300 >> total) || some != "some" ||
+      total.rfind("total=", 0) != 0) {
+    return -1;
+  }
+  return std::strtoll(total.c_str() + 6, nullptr, 10);
+}
+
 [[noreturn]] void fail(const std::string& where) { runtime_error(where, std::strerror(errno)); }
 
 }  // namespace
@@ -53,18 +67,39 @@ ModelPool::ModelPool(int jobs, double timeout_seconds) : jobs_(jobs), timeout_(t
   CPU_ZERO(&set);
   if (::sched_getaffinity(0, sizeof set, &set) == 0) cpus_ = CPU_COUNT(&set);
   if (cpus_ < 1) cpus_ = 1;
+  waits_total_ = processor_wait_total();
+  waits_at_ = monotonic_seconds();
 }
 
 ModelPool::~ModelPool() { shut_down(0); }
 
 std::string ModelPool::dir_of(const Job& run) const { return folders_.path(run.number); }
 
-bool ModelPool::guess_allowed() const {
+bool ModelPool::guess_allowed() {
   // A guess takes a processor from the runs that are needed (and from
-  // voxa, which needs one to use their results): only where one would be
-  // idle. Guesses that seldom pay stop.
+  // voxa, which needs one to use their results). Guesses that seldom pay
+  // stop.
   if (guesses_ >= 8 && guesses_paid_ * 4 < guesses_) return false;
   if (gate_) return gate_();
+  return processor_idle();
+}
+
+bool ModelPool::processor_idle() {
+  // A processor is idle when no task of the machine has had to wait for
+  // one of late (a quarter of a second, smoothed: a count of the tasks
+  // that want one now changes from one moment to the next on a busy
+  // machine), and when fewer tasks want one now than there are.
+  const double now = monotonic_seconds();
+  if (now - waits_at_ >= 0.02) {
+    const long long total = processor_wait_total();
+    if (total >= 0 && waits_total_ >= 0) {
+      const double share = double(total - waits_total_) * 1e-6 / (now - waits_at_);
+      waited_share_ += std::min(1.0, (now - waits_at_) / 0.25) * (share - waited_share_);
+    }
+    waits_total_ = total;
+    waits_at_ = now;
+  }
+  if (waits_total_ >= 0 && waited_share_ > 0.05) return false;
   const int runnable = runnable_now();
   return runnable > 0 && runnable + 1 <= cpus_;
 }
@@ -347,6 +382,30 @@ void ModelPool::check_timeouts() {
   }
 }
 
+void ModelPool::wait_for_change() {
+  // Until a running model program ends or writes on standard error: its
+  // process descriptor and its pipe wake the wait at once, so that a fast
+  // model program's result is taken when it is there, as a wait in place
+  // would. A time limit, a run being ended (its grace period) or a system
+  // without process descriptors are looked at every few milliseconds, a
+  // guess that may start when a processor falls idle every 20.
+  std::vector<pollfd> fds;
+  double wait = 0.02;
+  const double now = monotonic_seconds();
+  for (const std::size_t r : running_) {
+    Job& run = runs_[r];
+    const int fd = run.child.ending() ? -1 : run.child.wait_fd();
+    if (fd < 0) wait = 0.002;
+    if (fd >= 0) fds.push_back(pollfd{fd, POLLIN, 0});
+    if (run.err_fd >= 0) fds.push_back(pollfd{run.err_fd, POLLIN, 0});
+    if (timeout_ > 0 && !run.timed_out) {
+      wait = std::min(wait, std::max(0.0, run.started_at + timeout_ - now) + 0.001);
+    }
+  }
+  // a signal cuts the wait short: the caller checks for an interrupt
+  ::poll(fds.data(), fds.size(), int(wait * 1000) + 1);
+}
+
 ModelPool::Job& ModelPool::take(std::size_t r, const std::string& input) {
   if (runs_[r].state == State::idle || runs_[r].state == State::queued) hint_first({input});
   while (runs_[r].state != State::done) {
@@ -354,7 +413,7 @@ ModelPool::Job& ModelPool::take(std::size_t r, const std::string& input) {
     const bool ended = reap();
     check_timeouts();
     fill_slots();
-    if (!ended && runs_[r].state != State::done) pause_briefly();
+    if (!ended && runs_[r].state != State::done) wait_for_change();
   }
   check_interrupt();
   Job& run = runs_[r];
