@@ -475,6 +475,7 @@ void ModelPool::deliver(Job& run) {
   // later need of the same input runs the model again, as in place.
   const std::string err = err_of(run);
   folders_.deliver(run.number);
+  run.number = 0;  // its folder serves the next run
   if (!err.empty()) status::message(err);
   forget(run);
 }
