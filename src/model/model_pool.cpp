@@ -4,6 +4,7 @@
 #include "model/model_pool.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -42,6 +44,18 @@ int runnable_now() {
   return running;
 }
 
+// Microseconds since boot during which some task of this machine waited
+// for a processor; -1 where the system does not keep the count.
+long long processor_wait_total() {
+  std::ifstream f("/proc/pressure/cpu");
+  std::string some, avg10, avg60, avg300, total;
+  if (!(f >> some >> avg10 >> avg60 >> avg300 >> total) || some != "some" ||
+      total.rfind("total=", 0) != 0) {
+    return -1;
+  }
+  return std::strtoll(total.c_str() + 6, nullptr, 10);
+}
+
 [[noreturn]] void fail(const std::string& where) { runtime_error(where, std::strerror(errno)); }
 
 }  // namespace
@@ -54,18 +68,39 @@ ModelPool::ModelPool(int jobs, double timeout_seconds, std::shared_ptr<StoredRes
   CPU_ZERO(&set);
   if (::sched_getaffinity(0, sizeof set, &set) == 0) cpus_ = CPU_COUNT(&set);
   if (cpus_ < 1) cpus_ = 1;
+  waits_total_ = processor_wait_total();
+  waits_at_ = monotonic_seconds();
 }
 
 ModelPool::~ModelPool() { shut_down(0); }
 
 std::string ModelPool::dir_of(const Job& run) const { return folders_.path(run.number); }
 
-bool ModelPool::guess_allowed() const {
+bool ModelPool::guess_allowed() {
   // A guess takes a processor from the runs that are needed (and from
-  // voxa, which needs one to use their results): only where one would be
-  // idle. Guesses that seldom pay stop.
+  // voxa, which needs one to use their results). Guesses that seldom pay
+  // stop.
   if (guesses_ >= 8 && guesses_paid_ * 4 < guesses_) return false;
   if (gate_) return gate_();
+  return processor_idle();
+}
+
+bool ModelPool::processor_idle() {
+  // A processor is idle when no task of the machine has had to wait for
+  // one of late (a quarter of a second, smoothed: a count of the tasks
+  // that want one now changes from one moment to the next on a busy
+  // machine), and when fewer tasks want one now than there are.
+  const double now = monotonic_seconds();
+  if (now - waits_at_ >= 0.02) {
+    const long long total = processor_wait_total();
+    if (total >= 0 && waits_total_ >= 0) {
+      const double share = double(total - waits_total_) * 1e-6 / (now - waits_at_);
+      waited_share_ += std::min(1.0, (now - waits_at_) / 0.25) * (share - waited_share_);
+    }
+    waits_total_ = total;
+    waits_at_ = now;
+  }
+  if (waits_total_ >= 0 && waited_share_ > 0.05) return false;
   const int runnable = runnable_now();
   return runnable > 0 && runnable + 1 <= cpus_;
 }
@@ -233,7 +268,7 @@ void ModelPool::fill_slots() {
     if (w.need != Need::alternative) {
       if (free == 0 && !make_room()) break;
       queue_.pop_front();
-      start(w.run);
+      start(w.run, w.need == Need::now);
       continue;
     }
     std::size_t whole = 0;
@@ -245,7 +280,7 @@ void ModelPool::fill_slots() {
     for (std::size_t i = 0; i < whole; ++i) {
       const std::size_t r = queue_.front().run;
       queue_.pop_front();
-      if (runs_[r].state == State::queued && start(r)) {
+      if (runs_[r].state == State::queued && start(r, false)) {
         runs_[r].ahead = true;
         ++guesses_;
       }
@@ -278,7 +313,7 @@ bool ModelPool::from_store(Job& run) {
   return true;
 }
 
-bool ModelPool::start(std::size_t r) {
+bool ModelPool::start(std::size_t r, bool needed_now) {
   Job& run = runs_[r];
   run.number = ++next_number_;
   run.ahead = false;
@@ -293,7 +328,15 @@ bool ModelPool::start(std::size_t r) {
     }
     replaying_ = false;  // from here the fit goes where no run went before
   }
-  const std::string dir = folders_.make(run.number, *run.input);
+  // A run that is not needed yet and finds no room for its folder (a full
+  // disk) waits until it is: the fit ends where the run in place would
+  // have ended it, with what the runs before it said.
+  const std::string dir = folders_.make(run.number, *run.input, !needed_now);
+  if (dir.empty()) {
+    run.number = 0;
+    run.state = State::idle;
+    return false;
+  }
 
   // No terminal, standard error kept (in memory up to a bound) for the
   // moment the fit takes the result, a session of its own so that an end
@@ -374,6 +417,30 @@ void ModelPool::check_timeouts() {
   }
 }
 
+void ModelPool::wait_for_change() {
+  // Until a running model program ends or writes on standard error: its
+  // process descriptor and its pipe wake the wait at once, so that a fast
+  // model program's result is taken when it is there, as a wait in place
+  // would. A time limit, a run being ended (its grace period) or a system
+  // without process descriptors are looked at every few milliseconds, a
+  // guess that may start when a processor falls idle every 20.
+  std::vector<pollfd> fds;
+  double wait = 0.02;
+  const double now = monotonic_seconds();
+  for (const std::size_t r : running_) {
+    Job& run = runs_[r];
+    const int fd = run.child.ending() ? -1 : run.child.wait_fd();
+    if (fd < 0) wait = 0.002;
+    if (fd >= 0) fds.push_back(pollfd{fd, POLLIN, 0});
+    if (run.err_fd >= 0) fds.push_back(pollfd{run.err_fd, POLLIN, 0});
+    if (timeout_ > 0 && !run.timed_out) {
+      wait = std::min(wait, std::max(0.0, run.started_at + timeout_ - now) + 0.001);
+    }
+  }
+  // a signal cuts the wait short: the caller checks for an interrupt
+  ::poll(fds.data(), fds.size(), int(wait * 1000) + 1);
+}
+
 ModelPool::Job& ModelPool::take(std::size_t r, const std::string& input) {
   if (runs_[r].state == State::idle || runs_[r].state == State::queued) hint_first({input});
   while (runs_[r].state != State::done) {
@@ -381,7 +448,7 @@ ModelPool::Job& ModelPool::take(std::size_t r, const std::string& input) {
     const bool ended = reap();
     check_timeouts();
     fill_slots();
-    if (!ended && runs_[r].state != State::done) pause_briefly();
+    if (!ended && runs_[r].state != State::done) wait_for_change();
   }
   check_interrupt();
   Job& run = runs_[r];
@@ -447,6 +514,7 @@ void ModelPool::deliver(Job& run) {
   // later need of the same input runs the model again, as in place.
   const std::string err = err_of(run);
   folders_.deliver(run.number);
+  run.number = 0;  // its folder serves the next run
   if (!err.empty()) status::message(err);
   forget(run);
 }

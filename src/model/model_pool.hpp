@@ -85,8 +85,9 @@ class ModelPool final : public ModelRunner {
 
   // What tells whether a run ahead of need (a guess) may start now without
   // delaying a needed one. By default: whether this machine has a processor
-  // that nothing wants (counting voxa, which needs one to use the results);
-  // where the model runs elsewhere, free places there would be asked.
+  // that nothing wants (counting voxa, which needs one to use the results).
+  // Where the model runs elsewhere, a gate that always opens: guesses take
+  // the free places of the pool.
   void set_guess_gate(std::function<bool()> gate) { gate_ = std::move(gate); }
 
   RunnerCounts counts() const override { return counts_; }
@@ -125,12 +126,15 @@ class ModelPool final : public ModelRunner {
   std::size_t find_or_add(const std::string& input);
   void end_run(std::size_t r);  // a run no longer wanted: ended, nothing kept
   void fill_slots();
-  bool make_room();           // ends the least likely run ahead of need, if one runs
-  bool start(std::size_t r);  // false for a guess not made (see replaying_)
+  bool make_room();  // ends the least likely run ahead of need, if one runs
+  // Starts run r; false when it is not needed now and could not start (no
+  // room for its folder), or a guess not made (see replaying_).
+  bool start(std::size_t r, bool needed_now);
   bool from_store(Job& run);  // the stored result, if there is one, as a run that ended
   bool reap();                // true when a run ended
   void finish(std::size_t r, int status);
   void check_timeouts();
+  void wait_for_change();  // blocks until a run may have ended, briefly
   // Waits for run r (of `input`), working the pool meanwhile, and counts
   // it as taken.
   Job& take(std::size_t r, const std::string& input);
@@ -138,8 +142,9 @@ class ModelPool final : public ModelRunner {
   std::string dir_of(const Job& run) const;
   void drain(Job& run);  // takes what the run wrote on standard error
   std::string err_of(const Job& run) const;
-  void forget(Job& run);       // its folder and kept output go
-  bool guess_allowed() const;  // whether a run ahead of need may start now
+  void forget(Job& run);  // its folder and kept output go
+  bool guess_allowed();   // whether a run ahead of need may start now
+  bool processor_idle();  // whether this machine has a processor to spare
 
   int jobs_;
   double timeout_;
@@ -156,6 +161,10 @@ class ModelPool final : public ModelRunner {
   int cpus_ = 1;
   std::function<bool()> gate_;
   std::int64_t guesses_ = 0, guesses_paid_ = 0;
+  // how much of late some task of the machine waited for a processor
+  long long waits_total_ = -1;  // its count when last read
+  double waits_at_ = 0;         // and when
+  double waited_share_ = 0;     // the share of the time, smoothed
   bool shut_ = false;
   RunnerCounts counts_;
 };

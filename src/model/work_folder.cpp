@@ -5,12 +5,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -57,37 +61,89 @@ bool voxas_own(const std::string& name) {
   return rec::written_here(name);
 }
 
-// Copies `from` over `to` in pieces, for a move between file systems.
-void copy_over(const std::string& from, const std::string& to) {
+// Ends the file open at `fd` after its first `size` bytes, where it held
+// more. A file is written over rather than truncated first: a file system
+// may write a file out at once when it is closed after being emptied (so
+// that a crash finds no empty file), and that would cost every run a write
+// to the disk.
+bool end_at(int fd, off_t size) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  return st.st_size <= size || ::ftruncate(fd, size) == 0;
+}
+
+// Copies `from` over `to` in pieces; the path that failed (errno tells
+// why), or empty.
+std::string copy_into(const std::string& from, const std::string& to) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) fail(from);
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (in < 0) return from;
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (out < 0) {
+    const int e = errno;
     ::close(in);
-    fail(to);
+    errno = e;
+    return to;
   }
+  std::string failed;
+  off_t total = 0;
   char buf[1 << 16];
-  for (;;) {
+  while (failed.empty()) {
     const ssize_t n = ::read(in, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(out);
-      fail(from);
+    if (n <= 0) {
+      if (n < 0) failed = from;
+      break;
     }
-    if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
+    for (ssize_t done = 0; done < n && failed.empty();) {
       const ssize_t w = ::write(out, buf + done, std::size_t(n - done));
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) {
         if (w == 0) errno = ENOSPC;
-        ::close(in);
-        fail(to);
+        failed = to;
+        break;
       }
       done += w;
+      total += w;
     }
   }
+  if (failed.empty() && !end_at(out, total)) failed = to;
+  const int e = errno;
   ::close(in);
-  if (::close(out) != 0 && errno != EINTR) fail(to);
+  if (::close(out) != 0 && errno != EINTR && failed.empty()) return to;
+  errno = e;
+  return failed;
+}
+
+// The same for a move between file systems: a failure is the run-time
+// error naming the file.
+void copy_over(const std::string& from, const std::string& to) {
+  const std::string failed = copy_into(from, to);
+  if (!failed.empty()) fail(failed);
+}
+
+// Writes `bytes` as the whole of `path`; false (errno tells why) when it
+// cannot.
+bool write_whole(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int e = n < 0 ? errno : ENOSPC;
+      ::close(fd);
+      errno = e;
+      return false;
+    }
+    done += std::size_t(n);
+  }
+  if (!end_at(fd, off_t(bytes.size()))) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    return false;
+  }
+  return ::close(fd) == 0 || errno == EINTR;
 }
 
 // Moves `from` (a file or a folder the model made) to `to`.
@@ -149,31 +205,81 @@ void WorkFolders::note(const std::string& name) {
   seen_[name] = seen_of(st);
 }
 
-std::string WorkFolders::make(int number, const std::string& input) {
+std::string WorkFolders::make(int number, const std::string& input, bool quiet) {
   const std::string dir = path(number);
-  if (::mkdir(dir.c_str(), 0777) != 0) fail(dir);
-  rec::write_file(dir + "/INPUT", input);
-  std::vector<std::pair<std::string, Seen>>& copies = copies_[number];
+  // The folder of a run whose result was taken serves again: its copies
+  // of files that did not change since stay.
+  std::vector<Copy> kept;
+  bool fresh = true;
+  if (!spare_.empty()) {
+    const int old = spare_.back();
+    spare_.pop_back();
+    if (::rename(path(old).c_str(), dir.c_str()) == 0) {
+      kept = std::move(kept_[old]);
+      kept_.erase(old);
+      fresh = false;
+    } else {
+      remove(old);
+    }
+  }
+  const std::string failed = fill(dir, number, input, fresh, kept);
+  if (failed.empty()) return dir;
+  const int e = errno;
+  remove(number);
+  if (quiet) return {};
+  runtime_error(failed, std::strerror(e));
+}
+
+std::string WorkFolders::fill(const std::string& dir, int number, const std::string& input,
+                              bool fresh, std::vector<Copy>& kept) {
+  if (fresh && ::mkdir(dir.c_str(), 0777) != 0) return dir;
+  if (!write_whole(dir + "/INPUT", input)) return dir + "/INPUT";
+  std::vector<Copy>& copies = copies_[number];
   copies.clear();
   // a model that changes its input leaves it changed, as in place
   struct stat in {};
-  if (::stat((dir + "/INPUT").c_str(), &in) != 0) fail(dir + "/INPUT");
-  copies.emplace_back("INPUT", seen_of(in));
+  if (::stat((dir + "/INPUT").c_str(), &in) != 0) return dir + "/INPUT";
+  copies.push_back(Copy{"INPUT", seen_of(in), seen_of(in), false});
+  std::unordered_map<std::string, std::size_t> kept_at;
+  for (std::size_t k = 0; k < kept.size(); ++k) kept_at.emplace(kept[k].name, k);
+  kept_at.erase("INPUT");  // written over above
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
   for (const std::string& name : rec::names_in(".")) {
     if (name == "INPUT" || is_model_result(name)) continue;
     const std::string there = dir + "/" + name;
+    const auto old = kept_at.find(name);
+    const Copy* const was = old == kept_at.end() ? nullptr : &kept[old->second];
+    if (old != kept_at.end()) kept_at.erase(old);
     struct stat st {};
     if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kCopyUpTo) {
+      // (the copies kept are those the last run left as they were)
+      if (was != nullptr && was->settled && same(st, was->source)) {
+        copies.push_back(*was);
+        continue;
+      }
+      struct stat here {};
       // a copy: what the run writes to it replaces nothing of the fit
       // directory's until its result is taken
-      copy_over(name, there);
-      if (::stat(there.c_str(), &st) != 0) fail(there);
-      copies.emplace_back(name, seen_of(st));
+      const std::string failed = copy_into(name, there);
+      if (!failed.empty()) return failed;
+      if (::stat(there.c_str(), &here) != 0) return there;
+      // A copy is trusted again by the times of its file only once the
+      // file has not changed for a while: a file changed twice within
+      // one tick of the clock that stamps it would look unchanged.
+      const double age =
+          double(now.tv_sec - st.st_ctim.tv_sec) + 1e-9 * double(now.tv_nsec - st.st_ctim.tv_nsec);
+      copies.push_back(Copy{name, seen_of(here), seen_of(st), age > 0.1});
       continue;
     }
-    if (::symlink((fit_ + "/" + name).c_str(), there.c_str()) != 0) fail(there);
+    if (was != nullptr) ::unlink(there.c_str());
+    if (::symlink((fit_ + "/" + name).c_str(), there.c_str()) != 0) return there;
+    links_[number].push_back(name);
+    linked_.insert(name);
   }
-  return dir;
+  // copies of files that are gone from the fit directory go too
+  for (const auto& [name, k] : kept_at) ::unlink((dir + "/" + name).c_str());
+  return {};
 }
 
 std::string WorkFolders::make_empty(int number) {
@@ -184,26 +290,25 @@ std::string WorkFolders::make_empty(int number) {
 
 void WorkFolders::clear(int number) {
   const std::string dir = path(number);
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return;
-  std::vector<std::string> links;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    const std::string there = dir + "/" + name;
-    if (::lstat(there.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-      links.push_back(there);
+  const auto links = links_.find(number);
+  if (links != links_.end()) {
+    for (const std::string& name : links->second) {
+      // unless the run put something else in the link's place
+      const std::string there = dir + "/" + name;
+      struct stat st {};
+      if (::lstat(there.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(there.c_str());
     }
+    links_.erase(links);
   }
-  ::closedir(d);
-  for (const std::string& there : links) ::unlink(there.c_str());
   const auto it = copies_.find(number);
   if (it == copies_.end()) return;
-  for (const auto& [name, seen] : it->second) {
-    const std::string there = dir + "/" + name;
+  // The copies the run left as they were, its input among them, stay for
+  // the next run in this folder, but are no part of what the run made.
+  std::vector<Copy>& kept = kept_[number];
+  for (const Copy& copy : it->second) {
+    const std::string there = dir + "/" + copy.name;
     struct stat st {};
-    if (::lstat(there.c_str(), &st) == 0 && same(st, seen)) ::unlink(there.c_str());
+    if (::lstat(there.c_str(), &st) == 0 && same(st, copy.copy)) kept.push_back(copy);
   }
   copies_.erase(it);
 }
@@ -211,15 +316,22 @@ void WorkFolders::clear(int number) {
 void WorkFolders::deliver(int number) {
   clear(number);
   const std::string dir = path(number);
+  std::unordered_map<std::string, bool> kept;
+  for (const Copy& copy : kept_[number]) kept.emplace(copy.name, true);
   for (const std::string& name : rec::names_in(dir)) {
+    if (kept.count(name) != 0) continue;
     move(dir + "/" + name, name);
     if (!is_model_result(name)) note(name);
   }
-  remove(number);
+  std::error_code ec;
+  std::filesystem::remove(dir + ".err", ec);
+  spare_.push_back(number);
 }
 
 void WorkFolders::remove(int number) {
   copies_.erase(number);
+  links_.erase(number);
+  kept_.erase(number);
   const std::string dir = path(number);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
@@ -227,8 +339,11 @@ void WorkFolders::remove(int number) {
 }
 
 std::string WorkFolders::changed_file() const {
-  for (const auto& [name, seen] : seen_) {
-    if (voxas_own(name)) continue;
+  // only a file that a work folder links can be written through
+  for (const std::string& name : linked_) {
+    const auto it = seen_.find(name);
+    if (it == seen_.end() || voxas_own(name)) continue;
+    const Seen& seen = it->second;
     struct stat st {};
     if (::stat(name.c_str(), &st) != 0 || st.st_ino != seen.ino) continue;
     if ((seen.size > kCopyUpTo || st.st_size > kCopyUpTo) && !same(st, seen)) return name;
@@ -236,7 +351,11 @@ std::string WorkFolders::changed_file() const {
   return {};
 }
 
-void WorkFolders::remove_all() const {
+void WorkFolders::remove_all() {
+  copies_.clear();
+  links_.clear();
+  kept_.clear();
+  spare_.clear();
   if (prefix_.empty()) return;
   const std::string parent = split(prefix_).first;
   std::error_code ec;

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -37,18 +38,24 @@ class WorkFolders {
   static constexpr long kCopyUpTo = 1 << 16;
 
   // Makes the folder of run `number` with its "INPUT", the copies and the
-  // links; its path.
-  std::string make(int number, const std::string& input);
+  // links; its path. Where that fails (a full disk), the run-time error
+  // naming the file, or with `quiet` nothing made and an empty path: a run
+  // that is not needed yet must not end the fit before the runs that are.
+  std::string make(int number, const std::string& input, bool quiet = false);
   // Makes the folder of run `number` empty, for a result that comes from
   // elsewhere than a model run; its path.
   std::string make_empty(int number);
   // The path of the folder of run `number`.
   std::string path(int number) const { return prefix_ + std::to_string(number); }
-  // After the run: its links go, and its "INPUT" and the copies if it left
-  // them as they were; what it made or changed stays.
+  // After the run: its links go; the copies it left as they were (its
+  // "INPUT" among them) stay for the folder's next run, apart from what it
+  // made or changed, which stays for delivery.
   void clear(int number);
   // Moves what the run made into the fit directory (replacing files of the
-  // same names) and removes its folder.
+  // same names); the folder, with the copies left as they were, serves the
+  // next run that make() starts (whose copies of files that changed since
+  // are made again), so that a fast model program does not pay for all its
+  // copies on every run.
   void deliver(int number);
   // Removes the folder of a run and its kept standard error.
   void remove(int number);
@@ -56,7 +63,7 @@ class WorkFolders {
   // since the runs began (or since voxa last put it there), or empty.
   std::string changed_file() const;
   // Removes every folder of this fit directory.
-  void remove_all() const;
+  void remove_all();
 
   // A file as it was: a write changes its time of change.
   struct Seen {
@@ -67,12 +74,31 @@ class WorkFolders {
 
  private:
   void note(const std::string& name);
+  // A copy in a work folder: its file there, and the fit directory's file
+  // when it was copied, trusted to tell a change only once it had not
+  // changed for a while.
+  struct Copy {
+    std::string name;
+    Seen copy, source;
+    bool settled;
+  };
+  // The work of make, in a new folder or one that served before with the
+  // copies `kept`: the path that failed (errno tells why), or empty.
+  std::string fill(const std::string& dir, int number, const std::string& input, bool fresh,
+                   std::vector<Copy>& kept);
 
   std::string fit_;     // the fit directory, absolute
   std::string prefix_;  // the path of a work folder without its number
   std::unordered_map<std::string, Seen> seen_;
   // the copies in each folder as they were made
-  std::unordered_map<int, std::vector<std::pair<std::string, Seen>>> copies_;
+  std::unordered_map<int, std::vector<Copy>> copies_;
+  // folders whose results were taken, ready for another run, and the
+  // copies their runs left as they were
+  std::vector<int> spare_;
+  std::unordered_map<int, std::vector<Copy>> kept_;
+  // the links in each folder, and every name a folder has linked
+  std::unordered_map<int, std::vector<std::string>> links_;
+  std::unordered_set<std::string> linked_;
 };
 
 // What the model program leaves that the run in place would have left in

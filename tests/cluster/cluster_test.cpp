@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -313,12 +312,11 @@ struct End {
 };
 
 // The fit in place never tries a width of 3 or more; under --jobs 4 the
-// simplex starts such points ahead of need (expansions), and none of them
-// is taken. A model run of such a point waits 40 s, leaving a mark that
-// shows that the case ended a run at all. (A wrapper that lets such a job
-// run on after its run has ended shows here only as a fit twice as long:
-// the job ends with its model program, before the fit does. The timeout
-// and Ctrl-C cases catch it.)
+// simplex starts such points ahead of need (expansions) in the cluster's
+// free places, and none of them is taken. A model run of such a point waits 40 s, leaving a mark
+// that shows that the case ended a run at all. (A wrapper that lets such a job run on after its run
+// has ended shows here only as a fit twice as long: the job ends with its model program, before the
+// fit does. The timeout and Ctrl-C cases catch it.)
 const char* const kSlowAhead =
     "w=$(awk '/^peak/ { print $NF; exit }' INPUT)\n"
     "if awk \"BEGIN { exit !($w >= 3.0) }\"; then touch \"$MARK\"; sleep 40; else sleep 0.3; fi\n";
@@ -340,9 +338,14 @@ TEST_P(ClusterEnd, LeavesNoJob) {
   std::vector<std::string> args{"--jobs", std::to_string(e.jobs)};
   args.insert(args.end(), e.extra.begin(), e.extra.end());
   const std::string model_path = model.string();
-  const pid_t pid = voxa_test::start_program(
-      s.work(), s.bin().string() + ":", s.root() / "stdout.txt", s.root() / "stderr.txt", args,
-      [&] { ::setenv("VOXA_MODEL", model_path.c_str(), 1); });
+  // The runs go to the cluster: runs ahead of need take its free places,
+  // whatever the load of this machine.
+  const pid_t pid =
+      voxa_test::start_program(s.work(), s.bin().string() + ":", s.root() / "stdout.txt",
+                               s.root() / "stderr.txt", args, [&] {
+                                 ::setenv("VOXA_MODEL", model_path.c_str(), 1);
+                                 ::setenv("VOXA_MODEL_ELSEWHERE", "1", 1);
+                               });
   if (e.signo != 0) {
     EXPECT_TRUE(job_running(60)) << queue();
     ::kill(-pid, e.signo);
@@ -364,11 +367,10 @@ TEST_P(ClusterEnd, LeavesNoJob) {
   EXPECT_EQ(queue_after(5), "");
   // and nothing of the runs is left in the fit directory
   EXPECT_FALSE(fs::exists(s / ".voxa_model_runs"));
-  // Runs ahead of need start only while a processor is idle, so on a busy
-  // machine none may have started; when one did, the empty queue above shows
-  // that ending it ended its job.
-  if (e.wait == kSlowAhead && !fs::exists(mark)) {
-    std::cout << "note: no run ahead of need started (the machine was busy)\n";
+  // A run ahead of need did start, so that the empty queue above shows that
+  // ending it ended its job.
+  if (e.wait == kSlowAhead) {
+    EXPECT_TRUE(fs::exists(mark));
   }
 }
 

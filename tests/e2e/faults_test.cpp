@@ -6,9 +6,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,82 @@ TEST(StandardOutput, FailedWriteIsARunTimeError) {
   }
 }
 
+// A file-size limit (ulimit -f) that one of voxa's own writes reaches ends
+// the run as the run-time error naming the file, as a full disk does, never
+// as a death by SIGXFSZ, in place and with work folders. The file is the
+// model's input, made from a template with a long comment; what the model
+// writes stays far below the limit.
+TEST(FileSize, LimitReachedIsARunTimeErrorNamingTheFile) {
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(jobs);
+    Sandbox s = small_fit(std::string("file_size_limit_") + jobs);
+    std::string tmpl;
+    while (tmpl.size() < 150000) tmpl += "# a long comment that the template hands to the model\n";
+    voxa_test::spit(s / "t.inp", tmpl + voxa_test::kTemplate);
+    const Outcome o = s.run(60, nullptr, {"--jobs", jobs}, [] {
+      const struct rlimit lim { 100000, RLIM_INFINITY };
+      ::setrlimit(RLIMIT_FSIZE, &lim);
+    });
+    ASSERT_FALSE(o.timed_out) << describe(o);
+    EXPECT_EQ(o.signal, 0) << describe(o);
+    EXPECT_EQ(o.exit_status, 2) << describe(o);
+    const std::vector<std::string> lines = voxa_test::lines_of(o.err);
+    ASSERT_EQ(lines.size(), 1U) << describe(o);
+    EXPECT_EQ(lines[0].rfind("voxa: run-time error: ", 0), 0U) << lines[0];
+    const std::string tail = "INPUT: File too large";
+    EXPECT_EQ(lines[0].substr(lines[0].size() - std::min(lines[0].size(), tail.size())), tail);
+  }
+}
+
+// When a model program fails on a full disk, its message reaches standard
+// error with work folders as it does in place, although the disk has no
+// room for it: the fit directory and its work folders lie on a small file
+// system that the model fills before it gives up.
+TEST(FullDisk, TheModelsMessageIsShownAsInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  std::vector<Outcome> outcomes;
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(jobs);
+    Sandbox s(std::string("full_disk_model_") + jobs);
+    const fs::path disk = s.root() / "disk";
+    fs::create_directories(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0) {
+      GTEST_SKIP() << "no small file system can be mounted here";
+    }
+    struct Unmount {
+      fs::path dir;
+      ~Unmount() { ::umount2(dir.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    const fs::path work = disk / "fit";
+    fs::create_directories(work);
+    voxa_test::spit(work / "input_voxa", voxa_test::kFit);
+    voxa_test::spit(work / "exp.dat", voxa_test::measured());
+    voxa_test::spit(work / "t.inp", voxa_test::kTemplate);
+    // It fills the disk when the run in place would run, once voxa has
+    // written the fit directory's INPUT: a run made earlier would fill it
+    // under voxa's own writes.
+    voxa_test::script(s.bin() / "kelvor",
+                      "i=0\n"
+                      "while ! cmp -s INPUT ../fit/INPUT && [ $i -lt 500 ]; do\n"
+                      "  sleep 0.02; i=$((i + 1))\n"
+                      "done\n"
+                      "if ! head -c 1000000 /dev/zero > scratch.bin 2> /dev/null; then\n"
+                      "  echo 'kelvor: scratch.bin: no space left on device, giving up' >&2\n"
+                      "  exit 1\n"
+                      "fi\n"
+                      "exec '" VOXA_STANDINS "/kelvor'\n");
+    outcomes.push_back(voxa_test::run_program(work, s.bin().string() + ":", s.root() / "out.txt",
+                                              s.root() / "err.txt", {"--jobs", jobs}, 60));
+    ASSERT_FALSE(outcomes.back().timed_out) << describe(outcomes.back());
+    EXPECT_NE(outcomes.back().err.find("kelvor: scratch.bin: no space left on device, giving up\n"),
+              std::string::npos)
+        << describe(outcomes.back());
+  }
+  EXPECT_EQ(outcomes[1].exit_status, outcomes[0].exit_status);
+  EXPECT_EQ(outcomes[1].out, outcomes[0].out);
+  EXPECT_EQ(outcomes[1].err, outcomes[0].err);
+}
+
 // A model program that reads its input, or is stopped for the terminal,
 // never leaves voxa waiting: commands read /dev/null and belong to no
 // terminal. voxa's own input here is a pipe that never ends.
@@ -219,6 +297,29 @@ TEST(Memory, LimitedMemoryEndsClearlyAndLongResultsCostNothing) {
     EXPECT_EQ(own_error_lines(o.err), std::vector<std::string>{"STOP all constant case done"})
         << describe(o);
   }
+}
+
+// A model program that prints 300 MB on standard output costs voxa no
+// memory with work folders: its log is handed over by moving it, under an
+// address space limit (ulimit -v 400000) far below what reading it would
+// need.
+TEST(Memory, AHugeModelLogIsHandedOverWithoutReadingIt) {
+  if (!kAddressLimitWorks)
+    GTEST_SKIP() << "address space limits do not work under AddressSanitizer";
+  Sandbox s = small_fit("memory_huge_log", voxa_test::kConstantFit);
+  const std::string where = (s.root() / "model_ran_in").string();
+  model_doing(s, "pwd > '" + where + "'\nhead -c 300000000 /dev/zero\n");
+  const Outcome o = s.run(120, nullptr, {"--jobs", "2"}, [] {
+    const struct rlimit lim { 400000u << 10, 400000u << 10 };
+    ::setrlimit(RLIMIT_AS, &lim);
+  });
+  EXPECT_EQ(o.signal, 0) << describe(o);
+  EXPECT_EQ(o.exit_status, 0) << describe(o);
+  EXPECT_EQ(own_error_lines(o.err), std::vector<std::string>{"STOP all constant case done"})
+      << describe(o);
+  // it ran in a work folder, and its whole log is in the fit directory
+  EXPECT_NE(voxa_test::slurp(where), s.work().string() + "\n");
+  EXPECT_GT(fs::file_size(s / "log_kelvor"), std::uintmax_t(300000000));
 }
 
 }  // namespace

@@ -63,9 +63,10 @@ std::vector<std::string> work_folders() {
 }
 
 // Each result is handed over by moving what the run made (its results and
-// a side file) into the fit directory, and its folder goes at once: an
-// input needed again runs the model again, as in place.
-TEST_F(Pool, AResultIsHandedBackAsTheRunInPlaceLeavesItAndItsFolderGoes) {
+// a side file) into the fit directory, and nothing the run made stays in
+// its folder (which keeps only copies of the fit directory's files for the
+// next run): an input needed again runs the model again, as in place.
+TEST_F(Pool, AResultIsHandedBackAsTheRunInPlaceLeavesItAndNothingOfItStays) {
   model(
       "echo run >> \"$REC/runs\"\n"
       "cat INPUT; cat further.txt\n"
@@ -88,7 +89,15 @@ TEST_F(Pool, AResultIsHandedBackAsTheRunInPlaceLeavesItAndItsFolderGoes) {
     EXPECT_EQ(slurp("spect_out"), "line 1\nno line end");
     EXPECT_EQ(slurp("notes.txt"), "notes on " + f.input);
     EXPECT_EQ(recorded("runs").size(), f.runs);
-    EXPECT_TRUE(work_folders().empty());
+    const std::vector<std::string> folders = work_folders();
+    ASSERT_LE(folders.size(), 1U);
+    for (const std::string& folder : folders) {
+      for (const auto& e : fs::directory_iterator(fs::current_path().parent_path() / folder)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name == "INPUT" || name == "further.txt") << name;
+        EXPECT_FALSE(e.is_symlink()) << name;
+      }
+    }
   }
   EXPECT_EQ(slurp("INPUT"), "the fit directory's own INPUT\n");
   pool.shut_down(0);
@@ -98,6 +107,22 @@ TEST_F(Pool, AResultIsHandedBackAsTheRunInPlaceLeavesItAndItsFolderGoes) {
   EXPECT_EQ(c.reused, 0);
   EXPECT_EQ(c.wasted, 0);
   EXPECT_TRUE(work_folders().empty());
+}
+
+// A folder that serves again shows the fit directory's files as they are
+// now: a file changed since (to the same size) and a file removed since.
+TEST_F(Pool, AFolderServingAgainSeesTheFilesAsTheyAreNow) {
+  model("cat further.txt > spect_out; LC_ALL=C ls >> spect_out\n");
+  spit("further.txt", "first\n");
+  spit("gone.txt", "soon gone\n");
+  ::usleep(300'000);  // files that have not changed for a while
+  ModelPool pool(2, 0);
+  pool.fetch("input A\n");
+  EXPECT_EQ(slurp("spect_out"), "first\nINPUT\nfurther.txt\ngone.txt\nlog_kelvor\nspect_out\n");
+  spit("further.txt", "other\n");
+  fs::remove("gone.txt");
+  pool.fetch("input B\n");
+  EXPECT_EQ(slurp("spect_out"), "other\nINPUT\nfurther.txt\nlog_kelvor\nspect_out\n");
 }
 
 TEST_F(Pool, AtMostNRunAtOnceAndCertainRunsStartTogether) {
