@@ -1,7 +1,10 @@
 // Profile intervals of a model linear in its variables: the profile is a
 // parabola and its one- and two-error intervals are the straight-line
 // error and twice it, in closed form; a bound within the interval ends it
-// there; a model that fits as well at -x as at x shows its second minimum.
+// there; a model that fits as well at -x as at x shows its second minimum;
+// where the curvature at the best point nearly vanishes (two lines fallen
+// together) and the straight-line error is far wider than the valley, the
+// intervals are still where the profile crosses its levels.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -160,6 +163,67 @@ TEST(Profile, ASecondMinimumIsSeen) {
   EXPECT_TRUE(p.second_minimum);
   // above the best value the profile only rises
   EXPECT_TRUE(std::isfinite(p.upper1));
+}
+
+// r_i = c_i (e x + x^3) + n_i, the noise n orthogonal to c: the best point
+// is x = 0 with the slope e there, so the straight-line error sigma is many
+// times the width of the valley. The rise is that of a model linear in
+// f = e x + x^3, so the one-error ends lie where f = +-e sigma and the
+// two-error ends where f = +-2 e sigma.
+TEST(Profile, AValleyFarNarrowerThanTheStraightLineErrorIsFound) {
+  constexpr double e = 1e-3;
+  std::vector<double> c, n;
+  double cn = 0, cc = 0;
+  for (std::size_t i = 0; i < kRows; ++i) {
+    c.push_back(std::sin(0.3 * double(i)));
+    n.push_back(0.01 * std::sin(7.7 * double(i) + 1.3));
+    cn += c.back() * n.back();
+    cc += c.back() * c.back();
+  }
+  for (std::size_t i = 0; i < kRows; ++i) n[i] -= cn / cc * c[i];
+  const auto residuals = [&](double x) {
+    std::vector<double> r;
+    for (std::size_t i = 0; i < kRows; ++i) r.push_back(c[i] * (e * x + x * x * x) + n[i]);
+    return r;
+  };
+  voxa::Matrix g(1, kRows);
+  for (std::size_t i = 0; i < kRows; ++i) g(0, i) = e * c[i];
+  const voxa::Covariance cov = voxa::covariance(g, residuals(0));
+  const double sigma = cov.std_error[0];
+  ASSERT_GT(sigma, 1.0);  // the first grid value far up the wall
+  voxa::ProfileStart s;
+  s.x = {0};
+  s.gradients = g;
+  s.r = residuals(0);
+  s.spectrum_points = {kRows};
+  s.misfit = cov.misfit;
+  s.cov = cov.cov;
+  s.curvature_inverse = cov.curvature_inverse;
+  s.lower = {-1e9};
+  s.upper = {1e9};
+  s.resolution = {1e-9};
+  const voxa::ResidualsAt at = [&](const std::vector<std::vector<double>>& xs) {
+    std::vector<std::optional<std::vector<double>>> out;
+    for (const auto& p : xs) out.emplace_back(residuals(p[0]));
+    return out;
+  };
+  // where e x + x^3 = f, by bisection
+  const auto where = [](double f) {
+    double lo = 0, hi = 10;
+    for (int i = 0; i < 200; ++i) {
+      const double mid = (lo + hi) / 2;
+      (e * mid + mid * mid * mid < f ? lo : hi) = mid;
+    }
+    return lo;
+  };
+  const double one = where(e * sigma), two = where(2 * e * sigma);
+  ASSERT_LT(two, sigma / 4);
+  const voxa::ProfileInterval p = voxa::profile_intervals(s, {0}, at)[0];
+  EXPECT_NEAR(p.lower1, -one, 0.01 * one);
+  EXPECT_NEAR(p.upper1, one, 0.01 * one);
+  EXPECT_NEAR(p.lower2, -two, 0.01 * two);
+  EXPECT_NEAR(p.upper2, two, 0.01 * two);
+  EXPECT_FALSE(p.second_minimum || p.lower_bound || p.upper_bound);
 }
 
 }  // namespace
