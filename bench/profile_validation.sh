@@ -131,7 +131,7 @@ awk '
       "sd", "mid68", "se", "half1", "sd/se", "mid/", "sd/p", "mid/", "cov se", "2se", "p1", "p2", "se", "prof"
     printf "%-11s %5s %8s %8s %8s %8s %5s %5s %5s %5s\n", "", "", "", "", "", "", "", "se", "", "p"
     for (i = 1; i <= nk; i++) {
-      k = order[i]; m = s[k] / n[k]; sd = sqrt((ss[k] - n[k] * m * m) / (n[k] - 1))
+      k = order[i]; m = s[k] / n[k]; sd = n[k] > 1 ? sqrt((ss[k] - n[k] * m * m) / (n[k] - 1)) : 0
       mid = (quantile(val, k, n[k], 0.8413) - quantile(val, k, n[k], 0.1587)) / 2
       mse = quantile(se, k, nse[k], 0.5); mh = quantile(half, k, nhalf[k], 0.5)
       printf "%-11s %5d %8.5f %8.5f %8.5f %8.5f %5.2f %5.2f %5.2f %5.2f %5.1f%% %5.1f%% %5.1f%% %5.1f%% %4d %4d\n",

@@ -28,9 +28,10 @@ namespace voxa {
 
 namespace {
 
-constexpr int kGrid = 10;   // points on each side, half a straight-line error apart
-constexpr int kRounds = 4;  // Gauss-Newton rounds over the other variables
-constexpr int kFiner = 4;   // times a stretch may be cut into kGrid finer ones
+constexpr int kGrid = 10;       // points on each side, half a straight-line error apart
+constexpr int kRounds = 4;      // Gauss-Newton rounds over the other variables
+constexpr int kFiner = 4;       // times a stretch may be cut into kGrid finer ones
+constexpr int kDoublings = 40;  // most points on a side without a straight-line error
 // Each round tries the step and its half and double at once: along a curved
 // valley the Jacobian of the best point over- or undershoots.
 constexpr double kStepScales[3] = {1.0, 0.5, 2.0};
@@ -107,12 +108,21 @@ std::vector<double> step_of(const Point& p, const ProfileStart& s, const std::ve
 
 // The grid of one variable: offsets that are whole input resolutions, the
 // last one at a soft bound where the grid reaches it.
+//
+// A variable that the data do not determine at the best point has no
+// straight-line error (two lines fallen together exactly: only their
+// weighted mean is measured there, yet the misfit still rises further out,
+// though not as a parabola): its grid doubles from one input resolution
+// until it meets a soft bound, and the others start where they are.
 void grid_of(std::size_t k, const ProfileStart& s, std::vector<Point>& points) {
   const double sigma = std::sqrt(s.cov(k, k)), q = s.resolution[k];
+  const bool known = s.determined.empty() || s.determined[k];
   for (const int side : {-1, 1}) {
     double last = 0;
-    for (int j = 1; j <= kGrid; ++j) {
-      double t = s.x[k] + side * std::max(q, std::round(j * sigma / 2 / q) * q);
+    for (int j = 1; j <= (known ? kGrid : kDoublings); ++j) {
+      const double away =
+          known ? std::max(q, std::round(j * sigma / 2 / q) * q) : std::ldexp(q, j - 1);
+      double t = s.x[k] + side * away;
       bool at_bound = false;
       if (t <= s.lower[k]) {
         t = s.lower[k];
@@ -130,7 +140,7 @@ void grid_of(std::size_t k, const ProfileStart& s, std::vector<Point>& points) {
       p.at_bound = at_bound;
       p.x = s.x;
       p.x[k] = t;
-      for (std::size_t o = 0; o < s.x.size(); ++o) {
+      for (std::size_t o = 0; known && o < s.x.size(); ++o) {
         const double c = s.cov(o, k);
         if (o != k && std::isfinite(c)) p.x[o] += c / s.cov(k, k) * off;
       }
