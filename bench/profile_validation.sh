@@ -147,6 +147,6 @@ awk '
     print "interval holds the true value: value +- one (se) and two (2se) straight-line"
     print "errors, the profile intervals of one (p1) and two (p2) errors (nominal 68.3 % and"
     print "95.4 %; an end the profile did not reach counts as open); se, prof: the draws with"
-    print "a straight-line error, with a profile interval (the coverage counts only those: a"
-    print "variable that the data do not determine has neither)"
+    print "a straight-line error (one the data do not determine has none), with a profile"
+    print "interval; the coverage counts only those"
   }' "$work/values"
