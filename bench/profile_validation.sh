@@ -12,8 +12,12 @@
 #   close   one spectrum of two broad lines 0.3 eV apart, both positions free
 #           (correlated beyond -0.9)
 #
-# Usage: profile_validation.sh [build directory [draws [jobs [kinds]]]]
-#   default: build, 100 draws, 2 model runs at once, "clear demo close"
+# Usage: profile_validation.sh [build directory [draws [jobs [kinds [first]]]]]
+#   default: build, 100 draws, 2 model runs at once, "clear demo close",
+#   starting from draw 1 (draw k has the noise seed 1000 + 7919 k)
+# With VOXA_VALIDATION_KEEP=DIR the table of values (one line per draw and
+# variable: kind, draw, symbol, true value, value, standard error, profile
+# ends) and the report and standard output of every draw are kept in DIR.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 demo="$here/../examples/demo"
@@ -21,8 +25,11 @@ build=$(cd "${1:-$here/../build}" && pwd)
 draws=${2:-100}
 jobs=${3:-2}
 kinds=${4:-clear demo close}
+first=${5:-1}
 work=$(mktemp -d "${TMPDIR:-/tmp}/voxa_profile_validation.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+keep=${VOXA_VALIDATION_KEEP:-}
+[ -z "$keep" ] || mkdir -p "$keep"
 
 # measured LINES SEED NOISE E0 E1 STEP: Lorentzian lines "E height width"
 # (one per line of LINES) on the mesh E0..E1, with Gaussian noise.
@@ -66,8 +73,8 @@ setup() {  # setup KIND DIR SEED
 }
 
 for kind in $kinds; do
-  k=1
-  while [ "$k" -le "$draws" ]; do
+  k=$first
+  while [ "$k" -lt $((first + draws)) ]; do
     dir="$work/$kind$k"
     mkdir "$dir"
     setup "$kind" "$dir" $((1000 + 7919 * k))
@@ -79,40 +86,67 @@ for kind in $kinds; do
       "$dir/voxa_report.json" > "$dir/se"
     sed -n 's/^ *{"symbol": "\([^"]*\)", "lower_1": \([^,]*\), "upper_1": \([^,]*\), "lower_2": \([^,]*\), "upper_2": \([^,]*\),.*/\1 \2 \3 \4 \5/p' \
       "$dir/voxa_report.json" > "$dir/profile"
-    awk -v kind="$kind" 'FILENAME ~ /truth$/ { t[$1] = $2; next }
+    awk -v kind="$kind" -v k="$k" 'FILENAME ~ /truth$/ { t[$1] = $2; next }
       FILENAME ~ /se$/ { v[$1] = $2; s[$1] = $3; next }
-      { print kind, $1, t[$1], v[$1], s[$1], $2, $3, $4, $5 }' \
+      { print kind, k, $1, t[$1], v[$1], s[$1], $2, $3, $4, $5 }' \
       "$dir/truth" "$dir/se" "$dir/profile" >> "$work/values"
-    echo "$kind: draw $k of $draws done" >&2
+    if [ -n "$keep" ]; then
+      for f in voxa_report.txt voxa.out voxa.err; do
+        [ ! -f "$dir/$f" ] || cp "$dir/$f" "$keep/$kind$k.$f"
+      done
+    fi
+    echo "$kind: draw $k ($((k - first + 1)) of $draws) done" >&2
     rm -rf "$dir"
     k=$((k + 1))
   done
 done
+[ -z "$keep" ] || cp "$work/values" "$keep/values"
 
 awk '
   function ok(x) { return x != "null" && x != "" }
-  { key = $1 " " $2
+  # the value below which the share f of the c values a[key, 1..c] lie
+  function quantile(a, key, c, f,   i, j, x, y) {
+    if (c == 0) return 0
+    for (i = 1; i <= c; i++) y[i] = a[key, i]
+    for (i = 2; i <= c; i++) { x = y[i]; for (j = i - 1; j >= 1 && y[j] > x; j--) y[j + 1] = y[j]; y[j + 1] = x }
+    x = 1 + f * (c - 1); i = int(x)
+    return i >= c ? y[c] : y[i] + (x - i) * (y[i + 1] - y[i])
+  }
+  { $2 = ""; $0 = $0  # the draw, kept for the table of values only
+    key = $1 " " $2
     if (!(key in n)) order[++nk] = key
-    n[key]++; t = $3; v = $4
+    n[key]++; t = $3; v = $4; val[key, n[key]] = v
     s[key] += v; ss[key] += v * v
-    if (ok($5)) { se[key] += $5; nse[key]++; if (v - $5 <= t && t <= v + $5) in_se[key]++ }
+    if (ok($5)) {
+      se[key, ++nse[key]] = $5
+      if (v - $5 <= t && t <= v + $5) in_se[key]++
+      if (v - 2 * $5 <= t && t <= v + 2 * $5) in_se2[key]++
+    }
     # an end the profile did not reach lies beyond the range it went: open
-    if (ok($6) && ok($7)) { half[key] += ($7 - $6) / 2; nhalf[key]++ }
+    if (ok($6) && ok($7)) half[key, ++nhalf[key]] = ($7 - $6) / 2
     if (ok($6) || ok($7)) { np[key]++; if ((!ok($6) || $6 <= t) && (!ok($7) || t <= $7)) in1[key]++ }
     if (ok($6) || ok($7)) { if ((!ok($8) || $8 <= t) && (!ok($9) || t <= $9)) in2[key]++ } }
   END {
-    printf "%-12s %6s %11s %11s %11s %8s %8s %7s %7s %7s %6s\n", "fit var", "draws", "scatter",
-      "mean se", "mean half1", "sc/se", "sc/prof", "cov se", "cov p1", "cov p2", "closed"
+    printf "%-11s %5s %8s %8s %8s %8s %5s %5s %5s %5s %6s %6s %6s %6s %4s %4s\n", "fit var", "draws",
+      "sd", "mid68", "se", "half1", "sd/se", "mid/", "sd/p", "mid/", "cov se", "2se", "p1", "p2", "se", "prof"
+    printf "%-11s %5s %8s %8s %8s %8s %5s %5s %5s %5s\n", "", "", "", "", "", "", "", "se", "", "p"
     for (i = 1; i <= nk; i++) {
-      k = order[i]; m = s[k] / n[k]; sd = sqrt((ss[k] - n[k] * m * m) / (n[k] - 1))
-      mse = nse[k] ? se[k] / nse[k] : 0; mh = nhalf[k] ? half[k] / nhalf[k] : 0
-      printf "%-12s %6d %11.6f %11.6f %11.6f %8.3f %8.3f %6.1f%% %6.1f%% %6.1f%% %6d\n", k, n[k], sd, mse, mh,
-        mse ? sd / mse : 0, mh ? sd / mh : 0, 100 * in_se[k] / nse[k], np[k] ? 100 * in1[k] / np[k] : 0,
-        np[k] ? 100 * in2[k] / np[k] : 0, nhalf[k]
+      k = order[i]; m = s[k] / n[k]; sd = n[k] > 1 ? sqrt((ss[k] - n[k] * m * m) / (n[k] - 1)) : 0
+      mid = (quantile(val, k, n[k], 0.8413) - quantile(val, k, n[k], 0.1587)) / 2
+      mse = quantile(se, k, nse[k], 0.5); mh = quantile(half, k, nhalf[k], 0.5)
+      printf "%-11s %5d %8.5f %8.5f %8.5f %8.5f %5.2f %5.2f %5.2f %5.2f %5.1f%% %5.1f%% %5.1f%% %5.1f%% %4d %4d\n",
+        k, n[k], sd, mid, mse, mh, mse ? sd / mse : 0, mse ? mid / mse : 0, mh ? sd / mh : 0,
+        mh ? mid / mh : 0, nse[k] ? 100 * in_se[k] / nse[k] : 0, nse[k] ? 100 * in_se2[k] / nse[k] : 0,
+        np[k] ? 100 * in1[k] / np[k] : 0, np[k] ? 100 * in2[k] / np[k] : 0, nse[k], np[k]
     }
-    print "scatter: sample deviation of the fitted values; sc/se and sc/prof: scatter over the"
-    print "mean straight-line error and over the mean half width of the one-error profile"
-    print "interval; cov: share of draws whose interval holds the true value (nominal 68.3 %,"
-    print "and 95.4 % for the two-error profile interval p2; an end the profile did not reach"
-    print "counts as open); closed: draws whose one-error profile interval has both ends"
+    print "sd: sample deviation of the fitted values; mid68: half the range of their middle"
+    print "68 % (the same for a normal spread, but not pulled up by a few far-off fits); se,"
+    print "half1: the median straight-line error and the median half width of the one-error"
+    print "profile interval (medians: where two lines fell together the straight-line error"
+    print "is of eV); then the ratios of sd and mid68 to them; cov: the share of draws whose"
+    print "interval holds the true value: value +- one (se) and two (2se) straight-line"
+    print "errors, the profile intervals of one (p1) and two (p2) errors (nominal 68.3 % and"
+    print "95.4 %; an end the profile did not reach counts as open); se, prof: the draws with"
+    print "a straight-line error (one the data do not determine has none), with a profile"
+    print "interval; the coverage counts only those"
   }' "$work/values"

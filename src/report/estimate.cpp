@@ -207,6 +207,7 @@ Estimate estimate_errors(Run& run, const ProfileRequest& profile) {
     s.cov = e.cov.cov;
     s.curvature_inverse = e.cov.curvature_inverse;
     s.resolution = q;
+    s.determined = e.cov.determined;
     // The refits of the profiles go the estimate's own way: model runs
     // beside the fit, as many at once as the model runner allows.
     const ResidualsAt at = [&](const std::vector<std::vector<double>>& xs) {

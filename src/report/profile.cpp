@@ -6,6 +6,16 @@
 // where the profile crosses a rise of one and four are interpolated in the
 // square root of the rise, which is straight where the profile is a
 // parabola.
+//
+// The grid is only as good as the straight-line error it is cut from. Where
+// two lines fall together at one position the curvature of the misfit
+// nearly vanishes, the straight-line error is many times the width of the
+// valley, and the first grid value already lies far up its wall; a straight
+// line drawn in the square root of the rise from the best point to there
+// puts the ends wherever the wall happens to be steep. So a stretch of the
+// grid in which the profile crosses a level while its square root climbs by
+// more than that of one error is cut into finer values, refitted the same
+// way, again and again down to the input resolution.
 #include "report/profile.hpp"
 
 #include <algorithm>
@@ -18,8 +28,10 @@ namespace voxa {
 
 namespace {
 
-constexpr int kGrid = 10;   // points on each side, half a straight-line error apart
-constexpr int kRounds = 4;  // Gauss-Newton rounds over the other variables
+constexpr int kGrid = 10;       // points on each side, half a straight-line error apart
+constexpr int kRounds = 4;      // Gauss-Newton rounds over the other variables
+constexpr int kFiner = 4;       // times a stretch may be cut into kGrid finer ones
+constexpr int kDoublings = 40;  // most points on a side without a straight-line error
 // Each round tries the step and its half and double at once: along a curved
 // valley the Jacobian of the best point over- or undershoots.
 constexpr double kStepScales[3] = {1.0, 0.5, 2.0};
@@ -96,12 +108,21 @@ std::vector<double> step_of(const Point& p, const ProfileStart& s, const std::ve
 
 // The grid of one variable: offsets that are whole input resolutions, the
 // last one at a soft bound where the grid reaches it.
+//
+// A variable that the data do not determine at the best point has no
+// straight-line error (two lines fallen together exactly: only their
+// weighted mean is measured there, yet the misfit still rises further out,
+// though not as a parabola): its grid doubles from one input resolution
+// until it meets a soft bound, and the others start where they are.
 void grid_of(std::size_t k, const ProfileStart& s, std::vector<Point>& points) {
   const double sigma = std::sqrt(s.cov(k, k)), q = s.resolution[k];
+  const bool known = s.determined.empty() || s.determined[k];
   for (const int side : {-1, 1}) {
     double last = 0;
-    for (int j = 1; j <= kGrid; ++j) {
-      double t = s.x[k] + side * std::max(q, std::round(j * sigma / 2 / q) * q);
+    for (int j = 1; j <= (known ? kGrid : kDoublings); ++j) {
+      const double away =
+          known ? std::max(q, std::round(j * sigma / 2 / q) * q) : std::ldexp(q, j - 1);
+      double t = s.x[k] + side * away;
       bool at_bound = false;
       if (t <= s.lower[k]) {
         t = s.lower[k];
@@ -119,7 +140,7 @@ void grid_of(std::size_t k, const ProfileStart& s, std::vector<Point>& points) {
       p.at_bound = at_bound;
       p.x = s.x;
       p.x[k] = t;
-      for (std::size_t o = 0; o < s.x.size(); ++o) {
+      for (std::size_t o = 0; known && o < s.x.size(); ++o) {
         const double c = s.cov(o, k);
         if (o != k && std::isfinite(c)) p.x[o] += c / s.cov(k, k) * off;
       }
@@ -151,6 +172,18 @@ bool evaluate(std::vector<Point>& points, const std::vector<std::vector<double>>
   return true;
 }
 
+// The points of variable k on one side, nearest the best value first.
+std::vector<const Point*> side_of(const std::vector<Point>& points, std::size_t k, int side) {
+  std::vector<const Point*> out;
+  for (const Point& p : points) {
+    if (p.k == k && p.side == side) out.push_back(&p);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Point* a, const Point* b) {
+    return std::fabs(a->off) < std::fabs(b->off);
+  });
+  return out;
+}
+
 ProfileInterval interval_of(std::size_t k, const std::vector<Point>& points, double objective_0,
                             double x0, double one) {
   ProfileInterval iv;
@@ -160,10 +193,11 @@ ProfileInterval interval_of(std::size_t k, const std::vector<Point>& points, dou
     double ends[2] = {kNan, kNan};
     bool bound = false, rose = false;
     double highest = 0;
+    const std::vector<const Point*> along = side_of(points, k, side);
     for (int level = 0; level < 2; ++level) {
       double prev_off = 0, prev_p = 0;
-      for (const Point& p : points) {
-        if (p.k != k || p.side != side) continue;
+      for (const Point* pp : along) {
+        const Point& p = *pp;
         const double rise = p.objective - objective_0;
         if (level == 0) {
           // clearly below the best point, or down again by half the
@@ -190,33 +224,23 @@ ProfileInterval interval_of(std::size_t k, const std::vector<Point>& points, dou
   return iv;
 }
 
-}  // namespace
-
-std::vector<ProfileInterval> profile_intervals(const ProfileStart& s,
-                                               const std::vector<std::size_t>& which,
-                                               const ResidualsAt& residuals) {
-  std::vector<ProfileInterval> out;
-  const std::vector<double> w = weights(s);
-  const double objective_0 = objective(s.r, w);
-  std::vector<Point> points;
-  for (const std::size_t k : which) {
-    if (!(s.cov(k, k) > 0) || !std::isfinite(s.cov(k, k))) continue;
-    grid_of(k, s, points);
-  }
-  std::string why;
-  if (!std::isfinite(objective_0)) why = "the misfit of a spectrum is not known";
-  // The start of every point, then the rounds of steps of the others.
+// Evaluates the points from `from` on at their starts, then refits the other
+// variables of each in rounds; false, with the reason, when a model run
+// failed.
+bool refit(std::vector<Point>& points, std::size_t from, const ProfileStart& s,
+           const std::vector<double>& w, const ResidualsAt& residuals, std::string& why) {
   std::vector<std::vector<double>> xs;
   std::vector<std::size_t> whose;
-  for (std::size_t i = 0; i < points.size(); ++i) {
+  for (std::size_t i = from; i < points.size(); ++i) {
     xs.push_back(points[i].x);
     whose.push_back(i);
   }
-  bool ok = why.empty() && (points.empty() || evaluate(points, xs, whose, residuals, w, why));
+  if (xs.empty()) return true;
+  bool ok = evaluate(points, xs, whose, residuals, w, why);
   for (int round = 0; ok && round < kRounds; ++round) {
     xs.clear();
     whose.clear();
-    for (std::size_t i = 0; i < points.size(); ++i) {
+    for (std::size_t i = from; i < points.size(); ++i) {
       const std::vector<double> step = step_of(points[i], s, w);
       bool moves = false;
       std::vector<double> x = points[i].x;
@@ -233,6 +257,80 @@ std::vector<ProfileInterval> profile_intervals(const ProfileStart& s,
     }
     if (xs.empty()) break;
     ok = evaluate(points, xs, whose, residuals, w, why);
+  }
+  return ok;
+}
+
+// Finer points for every stretch of a side, up to where the profile first
+// crosses the two-error rise, in which it crosses a level while its square
+// root climbs by more than that of one error. They start with the other
+// variables on the straight line between the refitted ends of the stretch.
+// `one` is the rise of one error of variable k.
+void finer(const std::vector<Point>& points, std::size_t k, const ProfileStart& s,
+           double objective_0, double one, std::vector<Point>& out) {
+  const double q = s.resolution[k];
+  if (!(q > 0)) return;
+  for (const int side : {-1, 1}) {
+    double prev_off = 0, prev_rise = 0;
+    const std::vector<double>* prev_x = &s.x;
+    for (const Point* p : side_of(points, k, side)) {
+      const double rise = p->objective - objective_0;
+      const bool crosses =
+          (prev_rise < one && rise >= one) || (prev_rise < 4 * one && rise >= 4 * one);
+      const double climb = std::sqrt(std::max(rise, 0.0)) - std::sqrt(std::max(prev_rise, 0.0));
+      const long steps = std::lround(std::fabs(p->off - prev_off) / q);
+      if (crosses && climb > std::sqrt(one) && steps >= 2) {
+        long last = 0;
+        for (int j = 1; j < kGrid; ++j) {
+          const long at = std::lround(double(steps) * j / kGrid);
+          if (at <= last || at >= steps) continue;
+          last = at;
+          const double f = double(at) / double(steps);
+          Point n;
+          n.k = k;
+          n.side = side;
+          n.off = prev_off + side * double(at) * q;
+          n.x = s.x;
+          for (std::size_t o = 0; o < n.x.size(); ++o)
+            n.x[o] = (*prev_x)[o] + f * (p->x[o] - (*prev_x)[o]);
+          n.x[k] = s.x[k] + n.off;
+          out.push_back(std::move(n));
+        }
+      }
+      if (rise >= 4 * one) break;
+      prev_off = p->off;
+      prev_rise = rise;
+      prev_x = &p->x;
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<ProfileInterval> profile_intervals(const ProfileStart& s,
+                                               const std::vector<std::size_t>& which,
+                                               const ResidualsAt& residuals) {
+  std::vector<ProfileInterval> out;
+  const std::vector<double> w = weights(s);
+  const double objective_0 = objective(s.r, w);
+  std::vector<Point> points;
+  std::vector<std::size_t> gridded;
+  for (const std::size_t k : which) {
+    if (!(s.cov(k, k) > 0) || !std::isfinite(s.cov(k, k))) continue;
+    grid_of(k, s, points);
+    if (s.curvature_inverse(k, k) > 0) gridded.push_back(k);
+  }
+  std::string why;
+  if (!std::isfinite(objective_0)) why = "the misfit of a spectrum is not known";
+  bool ok = why.empty() && refit(points, 0, s, w, residuals, why);
+  for (int cut = 0; ok && cut < kFiner; ++cut) {
+    std::vector<Point> more;
+    for (const std::size_t k : gridded)
+      finer(points, k, s, objective_0, s.cov(k, k) / s.curvature_inverse(k, k), more);
+    if (more.empty()) break;
+    const std::size_t from = points.size();
+    for (Point& p : more) points.push_back(std::move(p));
+    ok = refit(points, from, s, w, residuals, why);
   }
   for (const std::size_t k : which) {
     ProfileInterval iv;

@@ -47,6 +47,7 @@ struct ProfileStart {
   std::vector<double> misfit;
   Matrix cov, curvature_inverse;
   std::vector<double> lower, upper, resolution;
+  std::vector<char> determined;  // has a straight-line error; empty: every variable
 };
 
 // The residuals at each of the points (none where the model failed there).

@@ -45,7 +45,6 @@ void profile_lines(const std::vector<ProfileRow>& rows, Line& line) {
   line("Profile intervals (the other variables refitted at each value), from the best value:");
   line("variable     -2 errors    -1 error    +1 error   +2 errors  note");
   for (const ProfileRow& p : rows) {
-    char buf[160];
     const auto end = [&](double at) {
       return std::isfinite(at) ? printf_s("%+12.4g", at - p.value) : std::string(11, ' ') + "-";
     };
@@ -59,10 +58,10 @@ void profile_lines(const std::vector<ProfileRow>& rows, Line& line) {
     if (p.why.empty() && !p.lower_bound && !p.upper_bound &&
         !(std::isfinite(p.lower2) && std::isfinite(p.upper2)))
       add("stays below the two-error rise within five straight-line errors");
-    std::snprintf(buf, sizeof buf, "%-8s%s%s%s%s  %s", p.symbol.c_str(), end(p.lower2).c_str(),
-                  end(p.lower1).c_str(), end(p.upper1).c_str(), end(p.upper2).c_str(),
-                  note.c_str());
-    std::string l = buf;
+    // put together whole, however long the note
+    std::string l = p.symbol;
+    if (l.size() < 8) l.resize(8, ' ');
+    l += end(p.lower2) + end(p.lower1) + end(p.upper1) + end(p.upper2) + "  " + note;
     while (!l.empty() && l.back() == ' ') l.pop_back();
     line(l);
   }

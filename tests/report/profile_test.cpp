@@ -1,7 +1,12 @@
 // Profile intervals of a model linear in its variables: the profile is a
 // parabola and its one- and two-error intervals are the straight-line
 // error and twice it, in closed form; a bound within the interval ends it
-// there; a model that fits as well at -x as at x shows its second minimum.
+// there; a model that fits as well at -x as at x shows its second minimum;
+// where the curvature at the best point nearly vanishes (two lines fallen
+// together) and the straight-line error is far wider than the valley, the
+// intervals are still where the profile crosses its levels, and so they are
+// where it has no straight-line error at all (lines fallen together
+// exactly).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -160,6 +165,132 @@ TEST(Profile, ASecondMinimumIsSeen) {
   EXPECT_TRUE(p.second_minimum);
   // above the best value the profile only rises
   EXPECT_TRUE(std::isfinite(p.upper1));
+}
+
+// r_i = c_i (e x + x^3) + n_i, the noise n orthogonal to c: the best point
+// is x = 0 with the slope e there, so the straight-line error sigma is many
+// times the width of the valley. The rise is that of a model linear in
+// f = e x + x^3, so the one-error ends lie where f = +-e sigma and the
+// two-error ends where f = +-2 e sigma.
+TEST(Profile, AValleyFarNarrowerThanTheStraightLineErrorIsFound) {
+  constexpr double e = 1e-3;
+  std::vector<double> c, n;
+  double cn = 0, cc = 0;
+  for (std::size_t i = 0; i < kRows; ++i) {
+    c.push_back(std::sin(0.3 * double(i)));
+    n.push_back(0.01 * std::sin(7.7 * double(i) + 1.3));
+    cn += c.back() * n.back();
+    cc += c.back() * c.back();
+  }
+  for (std::size_t i = 0; i < kRows; ++i) n[i] -= cn / cc * c[i];
+  const auto residuals = [&](double x) {
+    std::vector<double> r;
+    for (std::size_t i = 0; i < kRows; ++i) r.push_back(c[i] * (e * x + x * x * x) + n[i]);
+    return r;
+  };
+  voxa::Matrix g(1, kRows);
+  for (std::size_t i = 0; i < kRows; ++i) g(0, i) = e * c[i];
+  const voxa::Covariance cov = voxa::covariance(g, residuals(0));
+  const double sigma = cov.std_error[0];
+  ASSERT_GT(sigma, 1.0);  // the first grid value far up the wall
+  voxa::ProfileStart s;
+  s.x = {0};
+  s.gradients = g;
+  s.r = residuals(0);
+  s.spectrum_points = {kRows};
+  s.misfit = cov.misfit;
+  s.cov = cov.cov;
+  s.curvature_inverse = cov.curvature_inverse;
+  s.lower = {-1e9};
+  s.upper = {1e9};
+  s.resolution = {1e-9};
+  const voxa::ResidualsAt at = [&](const std::vector<std::vector<double>>& xs) {
+    std::vector<std::optional<std::vector<double>>> out;
+    for (const auto& p : xs) out.emplace_back(residuals(p[0]));
+    return out;
+  };
+  // where e x + x^3 = f, by bisection
+  const auto where = [](double f) {
+    double lo = 0, hi = 10;
+    for (int i = 0; i < 200; ++i) {
+      const double mid = (lo + hi) / 2;
+      (e * mid + mid * mid * mid < f ? lo : hi) = mid;
+    }
+    return lo;
+  };
+  const double one = where(e * sigma), two = where(2 * e * sigma);
+  ASSERT_LT(two, sigma / 4);
+  const voxa::ProfileInterval p = voxa::profile_intervals(s, {0}, at)[0];
+  EXPECT_NEAR(p.lower1, -one, 0.01 * one);
+  EXPECT_NEAR(p.upper1, one, 0.01 * one);
+  EXPECT_NEAR(p.lower2, -two, 0.01 * two);
+  EXPECT_NEAR(p.upper2, two, 0.01 * two);
+  EXPECT_FALSE(p.second_minimum || p.lower_bound || p.upper_bound);
+}
+
+// r = c (x0 + x1) + d (x0 - x1)^3 + n with c, d and n orthogonal: at the
+// best point 0 only x0 + x1 is measured, neither variable has a
+// straight-line error, yet the profile of x0 (x1 = -x0 makes the first term
+// vanish, and c much larger than d keeps it so) rises as |d|^2 (2 x0)^6.
+TEST(Profile, AVariableWithoutAStraightLineErrorStillGetsItsInterval) {
+  std::vector<double> c, d, n;
+  for (std::size_t i = 0; i < kRows; ++i) {
+    c.push_back(10 * std::sin(0.3 * double(i)));
+    d.push_back(std::cos(0.7 * double(i)));
+    n.push_back(0.01 * std::sin(7.7 * double(i) + 1.3));
+  }
+  const auto dot = [](const std::vector<double>& a, const std::vector<double>& b) {
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) sum += a[i] * b[i];
+    return sum;
+  };
+  const auto minus = [&](std::vector<double>& a, const std::vector<double>& b) {
+    const double f = dot(a, b) / dot(b, b);
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] -= f * b[i];
+  };
+  minus(d, c);
+  minus(n, c);
+  minus(n, d);
+  const auto residuals = [&](const std::vector<double>& x) {
+    std::vector<double> r;
+    const double u = x[0] + x[1], v = (x[0] - x[1]) * (x[0] - x[1]) * (x[0] - x[1]);
+    for (std::size_t i = 0; i < kRows; ++i) r.push_back(c[i] * u + d[i] * v + n[i]);
+    return r;
+  };
+  voxa::Matrix g(2, kRows);
+  for (std::size_t i = 0; i < kRows; ++i) g(0, i) = g(1, i) = c[i];
+  const voxa::Covariance cov = voxa::covariance(g, residuals({0, 0}));
+  ASSERT_FALSE(cov.determined[0] || cov.determined[1]);
+  voxa::ProfileStart s;
+  s.x = {0, 0};
+  s.gradients = g;
+  s.r = residuals({0, 0});
+  s.spectrum_points = {kRows};
+  s.misfit = cov.misfit;
+  s.cov = cov.cov;
+  s.curvature_inverse = cov.curvature_inverse;
+  s.determined = cov.determined;
+  s.lower = {-10, -10};
+  s.upper = {10, 10};
+  s.resolution = {1e-9, 1e-9};
+  const voxa::ResidualsAt at = [&](const std::vector<std::vector<double>>& xs) {
+    std::vector<std::optional<std::vector<double>>> out;
+    for (const auto& p : xs) out.emplace_back(residuals(p));
+    return out;
+  };
+  // the objective sum r^2 / M (M the misfit at the best point) rises by
+  // |d|^2 (2 x0)^6 / M; one error is the rise C_00 / (H^-1)_00
+  const double one = cov.cov(0, 0) / cov.curvature_inverse(0, 0);
+  const auto end = [&](double level) {
+    return std::pow(level * cov.misfit[0] / dot(d, d), 1.0 / 6) / 2;
+  };
+  const voxa::ProfileInterval p = voxa::profile_intervals(s, {0}, at)[0];
+  EXPECT_TRUE(p.why.empty()) << p.why;
+  EXPECT_NEAR(p.lower1, -end(one), 0.01 * end(one));
+  EXPECT_NEAR(p.upper1, end(one), 0.01 * end(one));
+  EXPECT_NEAR(p.lower2, -end(4 * one), 0.01 * end(4 * one));
+  EXPECT_NEAR(p.upper2, end(4 * one), 0.01 * end(4 * one));
+  EXPECT_FALSE(p.second_minimum || p.lower_bound || p.upper_bound);
 }
 
 }  // namespace
