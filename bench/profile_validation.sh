@@ -14,7 +14,8 @@
 #
 # Usage: profile_validation.sh [build directory [draws [jobs [kinds [first]]]]]
 #   default: build, 100 draws, 2 model runs at once, "clear demo close",
-#   starting from draw 1 (draw k has the noise seed 1000 + 7919 k)
+#   starting from draw 1 (draw k has the noise seed 1000 + 7919 k; the demo
+#   one drawn from it)
 # With VOXA_VALIDATION_KEEP=DIR the table of values (one line per draw and
 # variable: kind, draw, symbol, true value, value, standard error, profile
 # ends) and the report and standard output of every draw are kept in DIR.
@@ -30,6 +31,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/voxa_profile_validation.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 keep=${VOXA_VALIDATION_KEEP:-}
 [ -z "$keep" ] || mkdir -p "$keep"
+values="$work/values"
+[ -z "$keep" ] || { values="$keep/values"; : > "$values"; }
 
 # measured LINES SEED NOISE E0 E1 STEP: Lorentzian lines "E height width"
 # (one per line of LINES) on the mesh E0..E1, with Gaussian noise.
@@ -60,7 +63,11 @@ setup() {  # setup KIND DIR SEED
       printf 'HGT2 0.5\nHGT3 0.8\n' > "$2/truth" ;;
     demo)
       cp "$demo/input_voxa" "$demo/l3_lines.tmpl" "$demo/l3_edge.tmpl" "$2"
-      "$demo/make_measured.sh" "$build" "$3" "$2" > /dev/null
+      # the demo's noise comes from a multiplicative congruential generator,
+      # whose streams for seeds in even steps are alike from draw to draw:
+      # each draw gets a seed of its own from awk's generator instead
+      "$demo/make_measured.sh" "$build" "$(awk -v s="$3" 'BEGIN { srand(s); print 1 + int(rand() * 2147000000) }')" \
+        "$2" > /dev/null
       awk '{ print $1, $2 }' "$demo/true_values" > "$2/truth" ;;
     close)
       printf 'spectrum 2  0.0  0.0  XASR  exp.dat\nmodel  1.0  lines.inp\n%s\n%s\n%s\n' \
@@ -89,7 +96,7 @@ for kind in $kinds; do
     awk -v kind="$kind" -v k="$k" 'FILENAME ~ /truth$/ { t[$1] = $2; next }
       FILENAME ~ /se$/ { v[$1] = $2; s[$1] = $3; next }
       { print kind, k, $1, t[$1], v[$1], s[$1], $2, $3, $4, $5 }' \
-      "$dir/truth" "$dir/se" "$dir/profile" >> "$work/values"
+      "$dir/truth" "$dir/se" "$dir/profile" >> "$values"
     if [ -n "$keep" ]; then
       for f in voxa_report.txt voxa.out voxa.err; do
         [ ! -f "$dir/$f" ] || cp "$dir/$f" "$keep/$kind$k.$f"
@@ -100,7 +107,6 @@ for kind in $kinds; do
     k=$((k + 1))
   done
 done
-[ -z "$keep" ] || cp "$work/values" "$keep/values"
 
 awk '
   function ok(x) { return x != "null" && x != "" }
@@ -149,4 +155,4 @@ awk '
     print "95.4 %; an end the profile did not reach counts as open); se, prof: the draws with"
     print "a straight-line error (one the data do not determine has none), with a profile"
     print "interval; the coverage counts only those"
-  }' "$work/values"
+  }' "$values"

@@ -23,7 +23,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)
 seed_xas=12345
 seed_xmcd=54321
-if [ -n "$2" ]; then seed_xas=$2; seed_xmcd=$(($2 + 1)); fi
+# The second seed is not the first plus one: the generator below is
+# multiplicative, and its streams from neighbouring seeds are alike.
+if [ -n "$2" ]; then
+  seed_xas=$2
+  seed_xmcd=$(awk -v s="$2" 'BEGIN { srand(s); print 1 + int(rand() * 2147000000) }')
+fi
 out=$(cd "${3:-$here}" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/voxa_demo_data.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -132,7 +132,12 @@ void grid_of(std::size_t k, const ProfileStart& s, std::vector<Point>& points) {
         at_bound = true;
       }
       const double off = t - s.x[k];
-      if (!(side * off > side * last)) break;  // no room left on this side
+      // a value that rounds to the last one (an error below two input
+      // resolutions) is passed over; at a bound there is no room left
+      if (!(side * off > side * last)) {
+        if (at_bound) break;
+        continue;
+      }
       Point p;
       p.k = k;
       p.side = side;

@@ -119,6 +119,14 @@ TEST(Profile, ALinearModelGivesTheStraightLineErrorInClosedForm) {
   // the conditional start is the profile's minimum already: no step taken
   EXPECT_EQ(rounds, 1);
 
+  // An input resolution above half the straight-line error: grid values
+  // that round alike are passed over, and a parabola still gives the ends.
+  s.resolution.assign(kVars, 0.7 * c.std_error[0]);
+  const voxa::ProfileInterval coarse = voxa::profile_intervals(s, {0}, at)[0];
+  EXPECT_NEAR(coarse.lower1, x[0] - c.std_error[0], 1e-6 * c.std_error[0]);
+  EXPECT_NEAR(coarse.upper2, x[0] + 2 * c.std_error[0], 1e-6 * c.std_error[0]);
+  s.resolution.assign(kVars, 1e-9);
+
   // A soft bound half an error above the best value: the interval reaches it.
   s.upper[0] = x[0] + 0.5 * c.std_error[0];
   const voxa::ProfileInterval bounded = voxa::profile_intervals(s, {0}, at)[0];
