@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "base/interrupt.hpp"
+#include "model/model_identity.hpp"
 
 namespace voxa {
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "model/model_identity.hpp"
 #include "model/result_store.hpp"
 #include "support/workdir.hpp"
 
