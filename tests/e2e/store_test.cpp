@@ -17,6 +17,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,18 +54,39 @@ void store_fit(Sandbox& s, const char* w1_start = "1.5") {
     measured += buf;
   }
   voxa_test::spit(s / "exp.dat", measured);
-  voxa_test::script(s.bin() / "kelvor", "echo run >> '" + (s.root() / "count").string() +
-                                            "'\n"
-                                            "grep '^peak' INPUT >&2\n"
-                                            "exec '" VOXA_STANDINS "/kelvor'\n");
+  const std::string count = "'" + (s.root() / "count").string() + "'";
+  voxa_test::script(s.bin() / "kelvor",
+                    "sum=$(cksum < INPUT)\n"
+                    "echo \"run $sum\" >> " +
+                        count +
+                        "\n"
+                        "grep '^peak' INPUT >&2\n"
+                        "'" VOXA_STANDINS
+                        "/kelvor'; status=$?\n"
+                        "echo \"done $sum\" >> " +
+                        count +
+                        "\n"
+                        "exit $status\n");
 }
 
-// Model runs counted since the last call (which starts the count afresh).
-int take_runs(const Sandbox& s) {
-  const std::string text = voxa_test::slurp(s.root() / "count");
+// The model's log since the last call (which starts it afresh): the inputs
+// of the runs started ("run") and of those finished ("done").
+struct RunLog {
+  std::vector<std::string> started, finished;
+};
+
+RunLog take_log(const Sandbox& s) {
+  RunLog log;
+  for (const std::string& line : voxa_test::lines_of(voxa_test::slurp(s.root() / "count"))) {
+    if (line.rfind("run ", 0) == 0) log.started.push_back(line.substr(4));
+    if (line.rfind("done ", 0) == 0) log.finished.push_back(line.substr(5));
+  }
   fs::remove(s.root() / "count");
-  return int(std::count(text.begin(), text.end(), '\n'));
+  return log;
 }
+
+// Model runs started since the last call (which starts the count afresh).
+int take_runs(const Sandbox& s) { return int(take_log(s).started.size()); }
 
 // Every file of the fit directory with its bytes, but for the folder `but`.
 std::map<std::string, std::string> files_of(const fs::path& dir, const std::string& but = "") {
@@ -137,8 +159,11 @@ TEST(Store, ARerunAfterSigkillResumesWhereTheKilledRunWas) {
     const std::vector<std::string> store = with(args, {"--store", (s.root() / "store").string()});
     bool killed = false;
     const Result cut = run(s, store, [&](pid_t voxa) {
-      const std::string text = voxa_test::slurp(s.root() / "count");
-      if (!killed && std::count(text.begin(), text.end(), '\n') >= all / 2) {
+      const std::vector<std::string> lines =
+          voxa_test::lines_of(voxa_test::slurp(s.root() / "count"));
+      const auto started = std::count_if(
+          lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("run ", 0) == 0; });
+      if (!killed && started >= all / 2) {
         ::kill(voxa, SIGKILL);
         killed = true;
       }
@@ -147,14 +172,27 @@ TEST(Store, ARerunAfterSigkillResumesWhereTheKilledRunWas) {
     EXPECT_EQ(cut.o.signal, SIGKILL);
     // the model programs it left are ended by then, and count no more
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const int before = take_runs(s);
+    const RunLog before = take_log(s);
 
     const Result again = run(s, store);
-    const int after = take_runs(s);
+    const RunLog after = take_log(s);
     expect_same(again, want);
-    EXPECT_GT(after, 0);
-    EXPECT_LE(before + after, all + jobs)
-        << before << " runs before the kill, " << after << " after it";
+    EXPECT_GT(after.started.size(), 0u);
+    // No input whose run had finished is run again, but for the runs that
+    // were under way, finished but not yet taken into the store.
+    const std::set<std::string> made(before.finished.begin(), before.finished.end());
+    int again_made = 0;
+    for (const std::string& input : after.started) again_made += int(made.count(input));
+    EXPECT_LE(again_made, jobs) << again_made << " finished runs made again";
+    // In place the fit's runs are the same every time; with --jobs the runs
+    // made ahead of need depend on the machine's load.
+    const int total = int(before.started.size() + after.started.size());
+    if (jobs == 1) {
+      EXPECT_LE(total, all + jobs) << before.started.size() << " runs before the kill, "
+                                   << after.started.size() << " after it";
+    } else {
+      EXPECT_LT(int(after.started.size()), all);
+    }
   }
 }
 
