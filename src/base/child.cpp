@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +26,11 @@ extern char** environ;
 namespace voxa {
 
 namespace {
+
+double seconds_of(const struct rusage& use) {
+  return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+         double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) * 1e-6;
+}
 
 // Whether the process is a member of the group that has not yet ended.
 bool running_member(const char* pid_text, pid_t pgid) {
@@ -131,6 +137,7 @@ Child& Child::operator=(Child&& other) noexcept {
   release();
   pid_ = std::exchange(other.pid_, 0);
   status_ = other.status_;
+  cpu_seconds_ = other.cpu_seconds_;
   reaped_ = std::exchange(other.reaped_, true);
   over_ = std::exchange(other.over_, true);
   ending_ = other.ending_;
@@ -200,9 +207,11 @@ int Child::wait_fd() {
 void Child::reap(bool block) {
   while (!reaped_) {
     int status = 0;
-    const pid_t r = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
+    struct rusage use {};
+    const pid_t r = ::wait4(pid_, &status, block ? 0 : WNOHANG, &use);
     if (r == pid_) {
       status_ = status;
+      cpu_seconds_ = seconds_of(use);
       reaped_ = true;
     } else if (r < 0 && errno != EINTR) {
       reaped_ = true;  // not ours to wait for any more
@@ -239,9 +248,11 @@ bool Child::wait(double seconds) {
     if (seconds < 0 && !ending_ && !reaped_) {
       // No limit: the plain wait, which a signal interrupts.
       int status = 0;
-      const pid_t r = ::waitpid(pid_, &status, 0);
+      struct rusage use {};
+      const pid_t r = ::wait4(pid_, &status, 0, &use);
       if (r == pid_) {
         status_ = status;
+        cpu_seconds_ = seconds_of(use);
         reaped_ = true;
       } else if (r < 0 && errno == EINTR) {
         return false;

@@ -52,6 +52,9 @@ class Child {
   bool over() const { return over_; }
   // The wait status of the shell, once it has been reaped.
   int status() const { return status_; }
+  // The processor time (user and system) of the shell and of what it
+  // waited for, once it has been reaped.
+  double cpu_seconds() const { return cpu_seconds_; }
   // Whether an end was asked for (end_soon(), end(), kill()).
   bool ending() const { return ending_; }
   // A descriptor that becomes readable when the shell ends, for a poll
@@ -85,6 +88,7 @@ class Child {
 
   pid_t pid_ = 0;
   int status_ = 0;
+  double cpu_seconds_ = 0;
   bool reaped_ = true;  // nothing to reap until a shell is started
   bool over_ = true;
   bool ending_ = false;

@@ -34,14 +34,18 @@ void pause_briefly() {
   ::nanosleep(&ts, nullptr);  // a signal ends the pause early
 }
 
-// Processes that want a processor now, this one included (0: unknown).
-int runnable_now() {
+struct Load {
+  double last_minute = 0;  // processes that wanted a processor, on average
+  int now = 0;             // processes that want one now, this one included (0: unknown)
+};
+
+Load load_now() {
   std::ifstream f("/proc/loadavg");
-  double a = 0, b = 0, c = 0;
-  int running = 0;
+  double b = 0, c = 0;
   char slash = 0;
-  if (!(f >> a >> b >> c >> running >> slash)) return 0;
-  return running;
+  Load load;
+  if (!(f >> load.last_minute >> b >> c >> load.now >> slash)) return Load{};
+  return load;
 }
 
 // Microseconds since boot during which some task of this machine waited
@@ -81,6 +85,11 @@ bool ModelPool::guess_allowed() {
   // voxa, which needs one to use their results). Guesses that seldom pay
   // stop.
   if (guesses_ >= 8 && guesses_paid_ * 4 < guesses_) return false;
+  // A model program that keeps a processor busy for less than a tenth of
+  // the time it could have one waits for something else (a disk, a
+  // network, a machine that does the work): a guess of it takes next to
+  // nothing from the runs that are needed, however busy this machine is.
+  if (timed_runs_ >= 3 && model_cpu_ < 0.1 * model_wall_) return true;
   if (gate_) return gate_();
   return processor_idle();
 }
@@ -101,7 +110,7 @@ bool ModelPool::processor_idle() {
     waits_at_ = now;
   }
   if (waits_total_ >= 0 && waited_share_ > 0.05) return false;
-  const int runnable = runnable_now();
+  const int runnable = load_now().now;
   return runnable > 0 && runnable + 1 <= cpus_;
 }
 
@@ -369,6 +378,15 @@ bool ModelPool::reap() {
     drain(runs_[r]);
     if (runs_[r].child.poll()) {
       drain(runs_[r]);
+      if (!runs_[r].child.ending()) {
+        // the time the run could have had a processor: on a machine with
+        // more work than processors, its share of them
+        const double load = load_now().last_minute;
+        const double share = load > cpus_ ? cpus_ / load : 1.0;
+        ++timed_runs_;
+        model_cpu_ += runs_[r].child.cpu_seconds();
+        model_wall_ += share * (monotonic_seconds() - runs_[r].started_at);
+      }
       running_.erase(running_.begin() + std::ptrdiff_t(k));
       finish(r, runs_[r].child.status());
       ended = true;

@@ -13,7 +13,8 @@
 // evaluation and the minimisers tell the pool which inputs they will
 // probably need (hints), so that those runs start while earlier ones are
 // still being used: runs that will be needed at once, guesses only while a
-// processor is free and while guesses pay. With a store of model results,
+// processor is free (or the model program hardly needs one) and while
+// guesses pay. With a store of model results,
 // a run about to start whose result the store holds takes it from there
 // instead, and every run that ends with a result adds it.
 #include <cstdint>
@@ -84,10 +85,12 @@ class ModelPool final : public ModelRunner {
   void shut_down(int signo) override;
 
   // What tells whether a run ahead of need (a guess) may start now without
-  // delaying a needed one. By default: whether this machine has a processor
-  // that nothing wants (counting voxa, which needs one to use the results).
-  // Where the model runs elsewhere, a gate that always opens: guesses take
-  // the free places of the pool.
+  // delaying a needed one, once the runs so far have not shown a model
+  // program that hardly uses a processor (which may always guess). By
+  // default: whether this machine has a processor that nothing wants
+  // (counting voxa, which needs one to use the results). Where the model
+  // runs elsewhere, a gate that always opens: guesses take the free places
+  // of the pool.
   void set_guess_gate(std::function<bool()> gate) { gate_ = std::move(gate); }
 
   RunnerCounts counts() const override { return counts_; }
@@ -161,6 +164,10 @@ class ModelPool final : public ModelRunner {
   int cpus_ = 1;
   std::function<bool()> gate_;
   std::int64_t guesses_ = 0, guesses_paid_ = 0;
+  // the processor time of the runs that ended by themselves so far, and
+  // the time they could have had a processor
+  std::int64_t timed_runs_ = 0;
+  double model_cpu_ = 0, model_wall_ = 0;
   // how much of late some task of the machine waited for a processor
   long long waits_total_ = -1;  // its count when last read
   double waits_at_ = 0;         // and when

@@ -207,6 +207,31 @@ TEST_F(Pool, NeededRunsGoFirstAndAlternativesFillIdlePlaces) {
             (std::vector<std::string>{"C1", "C2", "C3", "E1", "R1", "R2", "S1", "S2", "T1"}));
 }
 
+// On a machine with no processor to spare, a guess starts only once the
+// runs so far show a model program that hardly uses one (one that waits for
+// a disk, a network or another machine).
+TEST_F(Pool, OnABusyMachineOnlyAModelThatHardlyUsesAProcessorGuesses) {
+  const struct {
+    const char* kind;
+    const char* work;
+    bool guesses;
+  } cases[] = {
+      {"waits", "sleep 0.2", true},
+      {"computes", "i=0; while [ $i -lt 100000 ]; do i=$((i+1)); done", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    model(std::string(c.work) + "\ncp INPUT spect_out\n");
+    ModelPool pool(2, 0);
+    pool.set_guess_gate([] { return false; });  // no processor to spare
+    for (const char* input : {"A\n", "B\n", "C\n"}) pool.fetch(input);
+    pool.hint({{"D\n"}, {"G\n"}}, 1);
+    EXPECT_EQ(pool.counts().started, c.guesses ? 5 : 4);
+    pool.fetch("D\n");
+    pool.shut_down(0);
+  }
+}
+
 // With a store, a result it holds is handed back as the run would have
 // left it without a model run; every run that left a result file is added. While every
 // needed result came from the store (a refit), a guess it does not hold is
