@@ -71,20 +71,34 @@ struct Linear {
   }
 };
 
-voxa::ProfileStart start_of(const Linear& model, const std::vector<double>& x,
-                            const voxa::Covariance& c, voxa::Matrix g) {
+// The start of a profile at the best point x of a fit of one spectrum, with
+// the gradients g and the residuals r there and the soft bounds at
+// +-bound.
+voxa::ProfileStart start_at(std::vector<double> x, voxa::Matrix g, std::vector<double> r,
+                            const voxa::Covariance& c, double bound = 1e9) {
+  const std::size_t n = x.size();
   voxa::ProfileStart s;
-  s.x = x;
+  s.x = std::move(x);
   s.gradients = std::move(g);
-  s.r = model.residuals(x);
+  s.r = std::move(r);
   s.spectrum_points = {kRows};
   s.misfit = c.misfit;
   s.cov = c.cov;
   s.curvature_inverse = c.curvature_inverse;
-  s.lower.assign(kVars, -1e9);
-  s.upper.assign(kVars, 1e9);
-  s.resolution.assign(kVars, 1e-9);
+  s.lower.assign(n, -bound);
+  s.upper.assign(n, bound);
+  s.resolution.assign(n, 1e-9);
   return s;
+}
+
+// Refits whose residuals at a point p are f(p).
+template <class F>
+voxa::ResidualsAt residuals_by(F f) {
+  return [f](const std::vector<std::vector<double>>& xs) {
+    std::vector<std::optional<std::vector<double>>> out;
+    for (const auto& p : xs) out.emplace_back(f(p));
+    return out;
+  };
 }
 
 TEST(Profile, ALinearModelGivesTheStraightLineErrorInClosedForm) {
@@ -96,7 +110,7 @@ TEST(Profile, ALinearModelGivesTheStraightLineErrorInClosedForm) {
   }
   const voxa::Covariance c = voxa::covariance(g, model.residuals(x));
   ASSERT_GT(std::fabs(c.corr(0, 1)), 0.9);
-  voxa::ProfileStart s = start_of(model, x, c, g);
+  voxa::ProfileStart s = start_at(x, g, model.residuals(x), c);
   int rounds = 0;
   const voxa::ResidualsAt at = [&](const std::vector<std::vector<double>>& xs) {
     ++rounds;
@@ -153,22 +167,9 @@ TEST(Profile, ASecondMinimumIsSeen) {
   voxa::Matrix g(1, kRows, 2 * best);
   const voxa::Covariance c = voxa::covariance(g, residuals(best));
   ASSERT_GT(3 * c.std_error[0], best);  // the grid reaches the far side of zero
-  voxa::ProfileStart s;
-  s.x = {best};
-  s.gradients = g;
-  s.r = residuals(best);
-  s.spectrum_points = {kRows};
-  s.misfit = c.misfit;
-  s.cov = c.cov;
-  s.curvature_inverse = c.curvature_inverse;
-  s.lower = {-1e9};
-  s.upper = {1e9};
-  s.resolution = {1e-9};
-  const voxa::ResidualsAt at = [&](const std::vector<std::vector<double>>& xs) {
-    std::vector<std::optional<std::vector<double>>> out;
-    for (const auto& p : xs) out.emplace_back(residuals(p[0]));
-    return out;
-  };
+  const voxa::ProfileStart s = start_at({best}, g, residuals(best), c);
+  const voxa::ResidualsAt at =
+      residuals_by([&](const std::vector<double>& p) { return residuals(p[0]); });
   const voxa::ProfileInterval p = voxa::profile_intervals(s, {0}, at)[0];
   EXPECT_TRUE(p.second_minimum);
   // above the best value the profile only rises
@@ -201,22 +202,9 @@ TEST(Profile, AValleyFarNarrowerThanTheStraightLineErrorIsFound) {
   const voxa::Covariance cov = voxa::covariance(g, residuals(0));
   const double sigma = cov.std_error[0];
   ASSERT_GT(sigma, 1.0);  // the first grid value far up the wall
-  voxa::ProfileStart s;
-  s.x = {0};
-  s.gradients = g;
-  s.r = residuals(0);
-  s.spectrum_points = {kRows};
-  s.misfit = cov.misfit;
-  s.cov = cov.cov;
-  s.curvature_inverse = cov.curvature_inverse;
-  s.lower = {-1e9};
-  s.upper = {1e9};
-  s.resolution = {1e-9};
-  const voxa::ResidualsAt at = [&](const std::vector<std::vector<double>>& xs) {
-    std::vector<std::optional<std::vector<double>>> out;
-    for (const auto& p : xs) out.emplace_back(residuals(p[0]));
-    return out;
-  };
+  const voxa::ProfileStart s = start_at({0}, g, residuals(0), cov);
+  const voxa::ResidualsAt at =
+      residuals_by([&](const std::vector<double>& p) { return residuals(p[0]); });
   // where e x + x^3 = f, by bisection
   const auto where = [](double f) {
     double lo = 0, hi = 10;
@@ -269,23 +257,9 @@ TEST(Profile, AVariableWithoutAStraightLineErrorStillGetsItsInterval) {
   for (std::size_t i = 0; i < kRows; ++i) g(0, i) = g(1, i) = c[i];
   const voxa::Covariance cov = voxa::covariance(g, residuals({0, 0}));
   ASSERT_FALSE(cov.determined[0] || cov.determined[1]);
-  voxa::ProfileStart s;
-  s.x = {0, 0};
-  s.gradients = g;
-  s.r = residuals({0, 0});
-  s.spectrum_points = {kRows};
-  s.misfit = cov.misfit;
-  s.cov = cov.cov;
-  s.curvature_inverse = cov.curvature_inverse;
+  voxa::ProfileStart s = start_at({0, 0}, g, residuals({0, 0}), cov, 10);
   s.determined = cov.determined;
-  s.lower = {-10, -10};
-  s.upper = {10, 10};
-  s.resolution = {1e-9, 1e-9};
-  const voxa::ResidualsAt at = [&](const std::vector<std::vector<double>>& xs) {
-    std::vector<std::optional<std::vector<double>>> out;
-    for (const auto& p : xs) out.emplace_back(residuals(p));
-    return out;
-  };
+  const voxa::ResidualsAt at = residuals_by(residuals);
   // the objective sum r^2 / M (M the misfit at the best point) rises by
   // |d|^2 (2 x0)^6 / M; one error is the rise C_00 / (H^-1)_00
   const double one = cov.cov(0, 0) / cov.curvature_inverse(0, 0);
