@@ -227,7 +227,7 @@ inline bool scan_real(const char* p, const char* const end, RealText& r) {
   if (!any) return false;
   r.mantissa_end = p;
   // a blank, the usual end of a number, is told from an exponent at once
-  if (p<end&& * p> ' ') {
+  if (p < end && (*p > ' ')) {
     const char c = *p;
     const char letter = char(c | 0x20);  // e, d, q of either case
     if (letter == 'e' || letter == 'd' || letter == 'q' || c == '+' || c == '-') {

@@ -14,9 +14,9 @@
 // probably need (hints), so that those runs start while earlier ones are
 // still being used: runs that will be needed at once, guesses only while a
 // processor is free (or the model program hardly needs one) and while
-// guesses pay. With a store of model results,
-// a run about to start whose result the store holds takes it from there
-// instead, and every run that ends with a result adds it.
+// guesses pay. With a store of model results, a run about to start whose
+// result the store holds takes it from there instead, and every run that
+// ends with a result adds it.
 #include <cstdint>
 #include <deque>
 #include <functional>
