@@ -2,6 +2,8 @@
 #include "base/status_line.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,10 +27,32 @@ struct State {
   long evaluations = 0, runs = 0, reused = 0;
   bool store = false;  // a store of model results is used
   long stored = 0;     // results taken from it
+  long rejected = 0;   // trial points rejected
   double best = 0;
   bool have_best = false;
   std::size_t drawn = 0;  // characters of the line now on the terminal
+  std::size_t width = 0;  // the terminal's columns; 0: not known
 } s;
+
+// Set when the terminal changes its size; the next update looks at it (a
+// signal handler may do no more).
+volatile sig_atomic_t resized = 0;
+
+void on_resize(int) { resized = 1; }
+
+std::size_t terminal_width() {
+  winsize ws{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) != 0) return 0;
+  return ws.ws_col;
+}
+
+void watch_resize() {
+  struct sigaction sa {};
+  sa.sa_handler = on_resize;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;  // a resize interrupts no read or wait that can be restarted
+  ::sigaction(SIGWINCH, &sa, nullptr);
+}
 
 std::string elapsed() {
   const long secs =
@@ -42,8 +66,27 @@ void put(const std::string& text) {
   if (::write(STDERR_FILENO, text.data(), text.size()) < 0) s.shown = false;
 }
 
+void erase_drawn() {
+  if (s.drawn == 0) return;
+  // blanks over the line, no further than the row reaches
+  const std::size_t n = s.width > 1 && s.drawn > s.width - 1 ? s.width - 1 : s.drawn;
+  std::string blank(n + 2, ' ');
+  blank.front() = '\r';
+  blank.back() = '\r';
+  put(blank);
+  s.drawn = 0;
+}
+
 void draw(bool force) {
   const Clock::time_point now = Clock::now();
+  if (resized != 0) {
+    // The line drawn for the old width goes, and the new one is drawn at
+    // once, cut to the new width.
+    resized = 0;
+    s.width = terminal_width();
+    erase_drawn();
+    force = true;
+  }
   if (!force && now - s.last_draw < kInterval) return;
   s.last_draw = now;
   char best[40] = "-";
@@ -62,6 +105,10 @@ void draw(bool force) {
   }
   std::string line = "\r";
   line += buf;
+  // The line stays on one row: a character in the last column would wrap
+  // the cursor onto the next row on some terminals, and the next "\r"
+  // would no longer reach the line's start.
+  if (s.width > 1 && line.size() - 1 > s.width - 1) line.resize(s.width);
   const std::size_t length = line.size() - 1;
   // blanks over the rest of a longer line drawn before
   if (s.drawn > length) line.append(s.drawn - length, ' ');
@@ -76,6 +123,10 @@ void start() {
   s.shown = ::isatty(STDERR_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 0;
   s.t0 = Clock::now();
   s.last_draw = s.t0 - kInterval;
+  if (s.shown) {
+    s.width = terminal_width();
+    watch_resize();
+  }
 }
 
 void evaluation(double value) {
@@ -106,6 +157,8 @@ void stored_result() {
   draw(false);
 }
 
+void point_rejected() { ++s.rejected; }
+
 void say(std::string_view line) {
   erase();
   std::string text(line);
@@ -133,12 +186,8 @@ void make_room() {
 }
 
 void erase() {
-  if (!s.shown || s.drawn == 0) return;
-  std::string blank(s.drawn + 2, ' ');
-  blank.front() = '\r';
-  blank.back() = '\r';
-  put(blank);
-  s.drawn = 0;
+  if (!s.shown) return;
+  erase_drawn();
 }
 
 namespace {
@@ -176,15 +225,18 @@ std::string without_line_end(std::string_view text) {
 void summary(int status, std::string_view text) {
   if (!s.shown) return;
   char buf[200];
+  char rejected[48] = "";
+  if (s.rejected > 0)
+    std::snprintf(rejected, sizeof rejected, "%ld trial points rejected, ", s.rejected);
   if (s.store) {
     std::snprintf(buf, sizeof buf,
                   "voxa: %ld evaluations, %ld model runs (%ld results reused), %ld model runs "
-                  "saved by the store, %s elapsed\n",
-                  s.evaluations, s.runs, s.reused, s.stored, elapsed().c_str());
+                  "saved by the store, %s%s elapsed\n",
+                  s.evaluations, s.runs, s.reused, s.stored, rejected, elapsed().c_str());
   } else {
     std::snprintf(buf, sizeof buf,
-                  "voxa: %ld evaluations, %ld model runs (%ld results reused), %s elapsed\n",
-                  s.evaluations, s.runs, s.reused, elapsed().c_str());
+                  "voxa: %ld evaluations, %ld model runs (%ld results reused), %s%s elapsed\n",
+                  s.evaluations, s.runs, s.reused, rejected, elapsed().c_str());
   }
   put(buf);
   std::string end = without_line_end(text);

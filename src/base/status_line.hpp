@@ -23,6 +23,10 @@ void use_store();
 // One model result was needed and taken from the store: no model run.
 void stored_result();
 
+// One trial point was rejected (its model run failed): the summary counts
+// it.
+void point_rejected();
+
 // One line of its own on standard error, in every setting; the status
 // line, when shown, is erased first and drawn again at the next change.
 void say(std::string_view line);
@@ -38,11 +42,10 @@ void make_room();
 void erase();
 
 // After them, where the run ends: a line that sums the run up (evaluations,
-// model runs, elapsed time), and a last line that says how it ended: for a
-// run that ended with exit status `status` and the words `text` (the stop
-// line, the interrupt line or the run-time error, as written), "all done",
-// the stop text with the error line that the log ends with, or the
-// interrupt line.
+// model runs, trial points rejected if any, elapsed time), and a last line that says how it ended:
+// for a run that ended with exit status `status` and the words `text` (the stop line, the interrupt
+// line or the run-time error, as written), "all done", the stop text with the error line that the
+// log ends with, or the interrupt line.
 void summary(int status, std::string_view text);
 
 }  // namespace voxa::status

@@ -42,10 +42,16 @@ std::unique_ptr<ModelRunner> model_runner(const RunSettings& s) {
 
 }  // namespace
 
-Run::Run(const RunSettings& settings) : Run(model_runner(settings), settings.model_timeout) {}
+Run::Run(const RunSettings& settings) : Run(model_runner(settings), settings) {}
 
 Run::Run(std::unique_ptr<ModelRunner> model, double model_timeout)
     : model_(std::move(model)), model_timeout_(model_timeout) {}
+
+Run::Run(std::unique_ptr<ModelRunner> model, const RunSettings& settings)
+    : model_(std::move(model)),
+      model_timeout_(settings.model_timeout),
+      model_retries_(settings.model_retries),
+      failed_points_(settings.failed_points) {}
 
 Run::~Run() { model_->shut_down(interrupt_signal()); }
 

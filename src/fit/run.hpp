@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compare/trace.hpp"
+#include "fit/point_failure.hpp"
 #include "model/model_runner.hpp"
 #include "model/stored_results.hpp"
 
@@ -20,6 +21,8 @@ struct RunSettings {
   int jobs = 1;                          // model runs at once; above 1 the pool runs them
   double model_timeout = 0;              // seconds a model run may take; 0: no limit
   std::shared_ptr<StoredResults> store;  // the store of model results, if one is used
+  int model_retries = 0;                 // times a failed model run is made again
+  FailedPoints failed_points = FailedPoints::stop;
 };
 
 // What the objective function keeps from one evaluation to the next.
@@ -30,6 +33,7 @@ struct ObjectiveState {
   std::vector<double> xbest;     // the point the best-result log holds
   std::vector<double> misfits;   // there, the misfit of each spectrum
   double penbest = 0;            // there, the bound penalty
+  std::int64_t rejected = 0;     // trial points rejected: their model runs failed
 };
 
 class Run {
@@ -40,6 +44,8 @@ class Run {
   explicit Run(const RunSettings& settings);
   // A run whose model results come from `model` (for tests).
   Run(std::unique_ptr<ModelRunner> model, double model_timeout);
+  // The same with the handling of failed model runs.
+  Run(std::unique_ptr<ModelRunner> model, const RunSettings& settings);
   // However the run ends, no model program outlives it: every one still
   // running is ended with the signal that ended the run (SIGTERM when none
   // did), and the work folder of concurrent runs goes.
@@ -49,6 +55,13 @@ class Run {
 
   ModelRunner& model() { return *model_; }
   double model_timeout() const { return model_timeout_; }
+  int model_retries() const { return model_retries_; }
+  FailedPoints failed_points() const { return failed_points_; }
+  // Whether a failed model run and a failed trial point are named on
+  // standard error: once the user has asked for them to be handled.
+  bool names_failures() const {
+    return model_retries_ > 0 || failed_points_ == FailedPoints::reject;
+  }
   ObjectiveState& objective() { return objective_; }
   const ObjectiveState& objective() const { return objective_; }
   CompareTrace& trace() { return trace_; }
@@ -56,6 +69,8 @@ class Run {
  private:
   std::unique_ptr<ModelRunner> model_;
   double model_timeout_;
+  int model_retries_ = 0;
+  FailedPoints failed_points_ = FailedPoints::stop;
   ObjectiveState objective_;
   CompareTrace trace_;
 };

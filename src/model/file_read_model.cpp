@@ -119,12 +119,9 @@ const char* model_read_text(ModelRead r) {
   return "model result unreadable";
 }
 
-void file_read_model(double* ycol, std::int32_t n, double de, std::int32_t mskip, double& rms,
-                     std::int32_t inorm) {
-  double largest[2] = {0, 0};
-  const ModelRead r = read_model_result("mspect", ycol, n, de, mskip, rms, inorm, largest);
+[[noreturn]] void stop_for_model_read(ModelRead r, const double largest[2]) {
   switch (r) {
-    case ModelRead::ok: return;
+    case ModelRead::ok: break;
     case ModelRead::missing:
       rec::out("(a)"_fmt, "Error opening model result spectrum");
       stop("Error");
@@ -143,6 +140,13 @@ void file_read_model(double* ycol, std::int32_t n, double de, std::int32_t mskip
       stop();
   }
   stop();
+}
+
+void file_read_model(double* ycol, std::int32_t n, double de, std::int32_t mskip, double& rms,
+                     std::int32_t inorm) {
+  double largest[2] = {0, 0};
+  const ModelRead r = read_model_result("mspect", ycol, n, de, mskip, rms, inorm, largest);
+  if (r != ModelRead::ok) stop_for_model_read(r, largest);
 }
 
 }  // namespace voxa

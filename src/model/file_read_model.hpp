@@ -26,6 +26,10 @@ ModelRead read_model_result(const std::string& path, double* ycol, std::int32_t 
 // What an outcome other than ok means, in a few words.
 const char* model_read_text(ModelRead r);
 
+// The console line and the stop of a model result that cannot be used (r
+// other than ok).
+[[noreturn]] void stop_for_model_read(ModelRead r, const double largest[2]);
+
 // Reads "mspect" into ycol[0..n-1] (model mesh rows mlo..mhi), returns its
 // RMS size in `rms`, rescales to unit size when inorm is non-zero.
 void file_read_model(double* ycol, std::int32_t n, double de, std::int32_t mskip, double& rms,

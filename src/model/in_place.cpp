@@ -64,31 +64,31 @@ InPlaceRunner::InPlaceRunner(double timeout_seconds, std::shared_ptr<StoredResul
   std::filesystem::remove_all(kRunFolder, ec);
 }
 
-bool InPlaceRunner::run_here() {
+ShellEnd InPlaceRunner::run_here() {
   // what the model program writes on standard error starts a line of its
   // own, not the end of the status line
   status::make_room();
   if (store_) return run_with_store();
   status::model_result(false);
   ++runs_;
-  return shell_within(kModelCommand, timeout_);
+  return shell_within(kModelCommand, timeout_, -1);
 }
 
-bool InPlaceRunner::run_with_store() {
+ShellEnd InPlaceRunner::run_with_store() {
   std::string input;
   if (!rec::read_file("INPUT", input)) {
     // the model run reports what is wrong with its input, as without a store
     status::model_result(false);
     ++runs_;
-    return shell_within(kModelCommand, timeout_);
+    return shell_within(kModelCommand, timeout_, -1);
   }
   // The moment the model program would have started: all output out first.
   check_interrupt();
   rec::flush_all();
-  if (store_->take(input, ".", STDERR_FILENO, nullptr)) {
+  if (const std::optional<int> stored = store_->take(input, ".", STDERR_FILENO, nullptr)) {
     ++stored_;
     status::stored_result();
-    return true;
+    return ShellEnd{true, *stored};
   }
   status::model_result(false);
   ++runs_;
@@ -100,7 +100,7 @@ bool InPlaceRunner::run_with_store() {
   if (err.get() >= 0 && end.finished) {
     store_->add(input, ResultSource{".", "", end.status, "", err.get()});
   }
-  return end.finished;
+  return end;
 }
 
 ModelPool& InPlaceRunner::away() {

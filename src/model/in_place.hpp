@@ -23,7 +23,7 @@ class InPlaceRunner final : public ModelRunner {
   // given, is the store of model results.
   explicit InPlaceRunner(double timeout_seconds, std::shared_ptr<StoredResults> store = nullptr);
 
-  bool run_here() override;
+  ShellEnd run_here() override;
   void hint(const std::vector<std::vector<std::string>>& groups, std::size_t certain) override;
   void hint_first(const std::vector<std::string>&) override {}
   AwayResult await(const std::string& input) override;
@@ -33,7 +33,7 @@ class InPlaceRunner final : public ModelRunner {
 
  private:
   ModelPool& away();
-  bool run_with_store();
+  ShellEnd run_with_store();
 
   double timeout_;
   std::shared_ptr<StoredResults> store_;

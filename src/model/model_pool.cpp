@@ -479,7 +479,7 @@ ModelPool::Job& ModelPool::take(std::size_t r, const std::string& input) {
   return run;
 }
 
-bool ModelPool::fetch(const std::string& input) {
+ShellEnd ModelPool::fetch(const std::string& input) {
   const std::size_t r = find_or_add(input);
   runs_[r].needed = true;
   Job& run = take(r, input);
@@ -493,7 +493,7 @@ bool ModelPool::fetch(const std::string& input) {
     interrupted();
   }
   check_interrupt();
-  return !timed_out;
+  return ShellEnd{!timed_out, timed_out ? 0 : status};
 }
 
 AwayResult ModelPool::await(const std::string& input) {
@@ -512,19 +512,19 @@ bool ModelPool::started(const std::string& input) const {
          (runs_[it->second].state == State::running || runs_[it->second].state == State::done);
 }
 
-bool ModelPool::run_here() {
+ShellEnd ModelPool::run_here() {
   std::string input;
   if (!rec::read_file("INPUT", input)) fail("INPUT");
   // A result taken again for an input that an earlier run of the fit had
   // already had counts as reused, not as a model run.
   const std::int64_t reused = counts_.reused, stored = counts_.stored;
-  const bool finished = fetch(input);
+  const ShellEnd end = fetch(input);
   if (counts_.stored > stored) {
     status::stored_result();
   } else {
     status::model_result(counts_.reused > reused);
   }
-  return finished;
+  return end;
 }
 
 void ModelPool::deliver(Job& run) {

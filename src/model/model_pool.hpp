@@ -66,11 +66,11 @@ class ModelPool final : public ModelRunner {
   // every other file it made into the current directory, writes what it
   // wrote on standard error to standard error, and forgets it (a later need
   // runs the model again). An interrupt meanwhile ends the fit.
-  // False when the run was ended for taking longer than the time limit.
-  bool fetch(const std::string& input);
+  // Says whether the run ended within the time limit, and its wait status.
+  ShellEnd fetch(const std::string& input);
   // The same for "INPUT" as it stands in the current directory, counted on
   // the status line.
-  bool run_here() override;
+  ShellEnd run_here() override;
 
   // A finished run of `input` whose files stay in its work directory: for
   // evaluations that must leave the fit directory alone. Nothing is copied

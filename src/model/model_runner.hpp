@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/shell.hpp"
+
 namespace voxa {
 
 // The command of a model run, in the fit directory or in a work directory.
@@ -38,9 +40,10 @@ class ModelRunner {
   // directory, left there as "log_kelvor" and the files beginning with
   // "spect", with what the model program wrote on standard error shown; the
   // status line counts it (a model run, or a result reused). An interrupt
-  // meanwhile ends the fit. False when the run was ended for taking longer
-  // than the time limit.
-  virtual bool run_here() = 0;
+  // meanwhile ends the fit. Says whether the run ended within the time
+  // limit and, if so, its wait status (that of the stored run for a result
+  // taken from the store).
+  virtual ShellEnd run_here() = 0;
 
   // Whether hints (below) are taken: when they are not, making them is
   // wasted work.

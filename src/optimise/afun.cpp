@@ -4,6 +4,8 @@
 // every fitted spectrum, draw the plot sheet and write one console line.
 #include "optimise/afun.hpp"
 
+#include <limits>
+
 #include "base/files.hpp"
 #include "base/shell.hpp"
 #include "base/status_line.hpp"
@@ -26,9 +28,31 @@ void keep_fitted(std::int32_t i) {
   shell(cmd.text());
 }
 
+// A failed point: named on standard error once the user has asked for
+// failures to be handled; then the stop, or the rejection.
+PointValue failed_point(Run& run, const PointFailure& f, std::span<const double> x,
+                        std::int32_t iprint) {
+  const bool reject = run.failed_points() == FailedPoints::reject;
+  if (run.names_failures()) {
+    status::say("voxa: trial point " + point_values(x) + " failed: " + f.reason() +
+                (reject ? "; rejected as worse than every other point" : ""));
+  }
+  if (!reject) stop_at(f);
+  ObjectiveState& st = run.objective();
+  ++st.rejected;
+  status::point_rejected();
+  rec::out("(2a)"_fmt, "Rejected trial point: ", f.reason());
+  const double inf = std::numeric_limits<double>::infinity();
+  // A reference point without a value leaves the best-result log to the
+  // first point that has one.
+  if (iprint == 1) st.yfun0 = st.yfunm = inf;
+  status::evaluation(inf);
+  return PointValue{inf, f};
+}
+
 }  // namespace
 
-void afun(Run& run, double& value, std::span<const double> x, std::int32_t iprint) {
+PointValue evaluate_point(Run& run, std::span<const double> x, std::int32_t iprint) {
   ObjectiveState& st = run.objective();
   ++st.evaluations;
   double pen = 0;
@@ -36,6 +60,7 @@ void afun(Run& run, double& value, std::span<const double> x, std::int32_t iprin
   penalty(pen, hard, x);
 
   double ymax = 0;
+  double value = 0;
   thread_local std::vector<double> misfits;
   misfits.assign(std::size_t(sd.nspec), 0.0);
   if (hard == 1) {
@@ -47,7 +72,9 @@ void afun(Run& run, double& value, std::span<const double> x, std::int32_t iprin
     value = pen;
     for (std::int32_t i = 1; i <= sd.nspec; ++i) {
       double misfit = 0;
-      eval_spectr(run, sd.spect(i), misfit, x, iprint, i);
+      if (const auto failure = eval_spectr(run, sd.spect(i), misfit, x, iprint, i)) {
+        return failed_point(run, *failure, x, iprint);
+      }
       value += misfit;
       misfits[std::size_t(i - 1)] = misfit;
       if (misfit > ymax) ymax = misfit;
@@ -69,6 +96,11 @@ void afun(Run& run, double& value, std::span<const double> x, std::int32_t iprin
     st.penbest = pen;
   }
   status::evaluation(value);
+  return PointValue{value, std::nullopt};
+}
+
+void afun(Run& run, double& value, std::span<const double> x, std::int32_t iprint) {
+  value = evaluate_point(run, x, iprint).value;
 }
 
 }  // namespace voxa

@@ -173,8 +173,11 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
 
     for (;;) {  // one step
       rank([&](std::int32_t i) { return y(i); }, ilo, ihi, inhi);
-      dyrel = y(ihi) == y(ilo)
-                  ? 0.0
+      // A vertex without a value (+infinity, a rejected point) lies as far
+      // from the best as can be: the spread's limit, 2.
+      dyrel = y(ihi) == y(ilo) ? 0.0
+              : std::isinf(y(ihi))
+                  ? 2.0
                   : 2.0 * std::fabs(y(ihi) - y(ilo)) / (std::fabs(y(ihi)) + std::fabs(y(ilo)));
       dpmax = 0;
       for (std::int32_t k = 1; k <= ndim; ++k) {
@@ -273,7 +276,9 @@ void simplex_run_hinted(Fun&& fun, Hint&& hint, rec::Sink& sink, Flush&& flush, 
     point_at(col(ilo), 2);
     new_vertices(col(ilo));
     give_hint(1);
-    y(ilo) = eval(col(ilo), 2);
+    // The best vertex had a value when it was met: a model run that fails
+    // this time (a rejected point, +infinity) leaves it that value.
+    if (const double again = eval(col(ilo), 2); !std::isinf(again)) y(ilo) = again;
     flush();
     if (dyrel < settings.ftol)
       rec::write(sink, "(a,t30,f8.4,f9.5,f11.7)"_fmt, "converged Rel function value", dpmax, dyrel,

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/files.hpp"
@@ -85,6 +86,19 @@ void show(const std::string& text) {
   }
 }
 
+// Where failed trial points were rejected: how many, on the console; and a
+// fit in which no point had a value has no result to end with.
+void say_rejected(const Run& run) {
+  const ObjectiveState& st = run.objective();
+  if (st.rejected == 0) return;
+  if (st.xbest.empty()) {
+    rec::out("(a)"_fmt, "Error no trial point had a model result: every one was rejected");
+    stop("Error");
+  }
+  rec::out("(3a)"_fmt, "Rejected trial points: ", std::to_string(st.rejected),
+           " (their model runs failed); the result holds the best of the others");
+}
+
 // The phases of one run.
 [[noreturn]] void fit(const Options& options) {
   const auto start = std::chrono::steady_clock::now();
@@ -151,7 +165,8 @@ void show(const std::string& text) {
 
   // From here the run owns its model runner: concurrent model runs work in
   // a hidden folder of their own, and one left by a killed run goes first.
-  Run run(RunSettings{options.jobs, options.model_timeout, store});
+  Run run(RunSettings{options.jobs, options.model_timeout, store, options.model_retries,
+                      options.reject_failed_points ? FailedPoints::reject : FailedPoints::stop});
 
   shell("rm s_* > /dev/null 2>&1");
   shell("rm t_* > /dev/null 2>&1");
@@ -163,6 +178,7 @@ void show(const std::string& text) {
     rec::out("(a)"_fmt, "Special case: all input is constant");
     double value = 0;
     afun(run, value, std::span<const double>(vd.p.col(1), 0), 1);
+    say_rejected(run);
     if (options.report) show(error_report(run, options, start));
     stop("all constant case done");
   }
@@ -178,6 +194,7 @@ void show(const std::string& text) {
   }
 
   simplex_minimize(run, vd.p);
+  say_rejected(run);
 
   std::string report;
   if (options.report) report = error_report(run, options, start);

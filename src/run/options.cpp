@@ -39,6 +39,20 @@ const OptionSpec kOptions[] = {
      [](Options& o, const char* arg) {
        o.model_timeout = option_real("--model-timeout", arg, 0.001, 1e7);
      }},
+    {"model-retries", 0, "N",
+     "make a model run that fails (no result, exit status not 0) again, up to N times",
+     [](Options& o, const char* arg) {
+       o.model_retries = int(option_whole("--model-retries", arg, 0, 1000));
+     }},
+    {"failed-points", 0, "WHAT",
+     "stop (default): a failed trial point stops the fit; reject: it counts as worst",
+     [](Options& o, const char* arg) {
+       const std::string what = arg;
+       if (what != "stop" && what != "reject") {
+         throw OptionError("option '--failed-points' needs 'stop' or 'reject', not '" + what + "'");
+       }
+       o.reject_failed_points = what == "reject";
+     }},
     {"store", 0, "DIR", "take model results from the store in DIR and add new ones to it",
      [](Options& o, const char* arg) {
        if (*arg == '\0') throw OptionError("option '--store' needs a folder");

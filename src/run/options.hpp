@@ -15,6 +15,8 @@ struct Options {
   bool profile = false;                      // with the report, profile intervals
   std::vector<std::string> profile_symbols;  // of these free variables; none named: of all
   std::string store;                         // folder of the store of model results; empty: none
+  int model_retries = 0;                     // times a failed model run is made again
+  bool reject_failed_points = false;         // a failed trial point is rejected, not a stop
 };
 
 // A command line that cannot be obeyed; the text is one line without the

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -75,23 +76,67 @@ bool reuse_archive(const Spectr& self, std::int32_t i, std::int32_t iprint, std:
   return false;
 }
 
+// The non-directory entries named spect* of the fit directory, as
+// "rm spect*" would see them.
+std::vector<std::string> results_in_place() {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(".");
+  if (!d) return names;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    struct stat st {};
+    if (name.starts_with("spect") && ::lstat(e->d_name, &st) == 0 && !S_ISDIR(st.st_mode)) {
+      names.emplace_back(name);
+    }
+  }
+  ::closedir(d);
+  return names;
+}
+
+void remove_results_in_place() {
+  for (const std::string& name : results_in_place()) ::unlink(name.c_str());
+}
+
+// Why a model run failed: it did not finish within the time limit, ended
+// with a status other than 0, or left no result ("cp spect*  mspect" needs
+// exactly one). Empty for a run that did none of these.
+std::string run_failure(const Run& run, const ShellEnd& end) {
+  if (!end.finished) {
+    char text[64];
+    std::snprintf(text, sizeof text, "did not finish within %g s", run.model_timeout());
+    return text;
+  }
+  if (std::string why = run_end_text(end.status); !why.empty()) return why;
+  const std::size_t results = results_in_place().size();
+  if (results == 0) return "no result";
+  if (results > 1) return std::to_string(results) + " results";
+  return {};
+}
+
 // The model result for "INPUT" as it stands, put in place: made by the
 // model program in place, or, with concurrent model runs, by a run on the
-// same bytes.
-void run_model(Run& run, std::int32_t iprint) {
+// same bytes. A run that fails is made again, on the same input, as often
+// as the run allows, each time said on standard error. Returns how the
+// last run ended.
+ShellEnd run_model(Run& run, std::int32_t iprint, const Spectr& self, std::int32_t i,
+                   std::int32_t ispec) {
   if (iprint > 0) {
     shell("echo GSanalyze >> INPUT");
     shell("echo \"QNprint 21\" >> INPUT");
   }
-  if (!run.model().run_here()) {
-    // a model program that hangs would stall the fit for ever
-    char text[96];
-    std::snprintf(text, sizeof text, "Error model program did not finish within %g s",
-                  run.model_timeout());
-    rec::out("(a)"_fmt, text);
-    stop("Error");
+  std::string input;  // what each run is given, should the model program change it
+  const bool restore = run.model_retries() > 0 && rec::read_file("INPUT", input);
+  for (int made = 1;; ++made) {
+    const ShellEnd end = run.model().run_here();
+    if (made > run.model_retries()) return end;
+    const std::string why = run_failure(run, end);
+    if (why.empty()) return end;
+    status::say("voxa: model run for template " + std::string(rec::trim_right(self.tmpl(i))) +
+                " of spectrum " + std::to_string(ispec) + " failed (" + why + "): made again (" +
+                std::to_string(made) + " of " + std::to_string(run.model_retries()) + ")");
+    remove_results_in_place();
+    if (restore) rec::write_file("INPUT", input);
   }
-  shell("cp spect*  mspect");
 }
 
 // Reporting evaluations: the template listing (reference evaluation only),
@@ -127,29 +172,35 @@ class ResultInPlace {
   ResultInPlace& operator=(const ResultInPlace&) = delete;
   ~ResultInPlace() {
     if (std::uncaught_exceptions() <= unwinding_ || interrupt_signal() == 0) return;
-    DIR* d = ::opendir(".");
-    if (!d) return;
-    std::vector<std::string> names;
-    while (const dirent* e = ::readdir(d)) {
-      const std::string_view name = e->d_name;
-      struct stat st {};
-      // as "rm spect*" would: never a directory
-      if (name.starts_with("spect") && ::lstat(e->d_name, &st) == 0 && !S_ISDIR(st.st_mode)) {
-        names.emplace_back(name);
-      }
-    }
-    ::closedir(d);
-    for (const std::string& name : names) ::unlink(name.c_str());
+    remove_results_in_place();
   }
 
  private:
   int unwinding_;
 };
 
+// A failed template of spectrum ispec. Where failed points are rejected the
+// fit goes on, and what the failed run left goes as the next run's "rm
+// spect*" would take it (at the end of the fit there is no next run).
+PointFailure failed(const Run& run, PointFailure::Cause cause, const Spectr& self, std::int32_t i,
+                    std::int32_t ispec, int status) {
+  PointFailure f;
+  f.cause = cause;
+  f.status = status;
+  f.limit = run.model_timeout();
+  f.ispec = ispec;
+  f.tmpl = std::string(rec::trim_right(self.tmpl(i)));
+  if (run.failed_points() == FailedPoints::reject) remove_results_in_place();
+  return f;
+}
+
 }  // namespace
 
-void eval_spectr(Run& run, Spectr& self, double& misfit, std::span<const double> x,
-                 std::int32_t iprint, std::int32_t ispec) {
+std::optional<PointFailure> eval_spectr(Run& run, Spectr& self, double& misfit,
+                                        std::span<const double> x, std::int32_t iprint,
+                                        std::int32_t ispec) {
+  using Cause = PointFailure::Cause;
+  const bool reject = run.failed_points() == FailedPoints::reject;
   for (std::int32_t i = 1; i <= self.nmod; ++i) {
     wrinput(self.tmpl(i), self.emin, self.emax, self.ntot, x);
     const ResultInPlace result;
@@ -159,10 +210,29 @@ void eval_spectr(Run& run, Spectr& self, double& misfit, std::span<const double>
     std::remove("mspect");
     const bool ran = !reuse_archive(self, i, iprint, ispec);
     if (!ran) status::model_result(true);
-    if (ran) run_model(run, iprint);
+    int status = 0;
+    if (ran) {
+      const ShellEnd end = run_model(run, iprint, self, i, ispec);
+      if (!end.finished) return failed(run, Cause::timeout, self, i, ispec, 0);
+      status = end.status;
+      // the exit status counts only where a failed point can be rejected:
+      // otherwise the result is read as the model program left it
+      if (reject && !run_end_text(status).empty()) {
+        return failed(run, Cause::exit_status, self, i, ispec, status);
+      }
+      shell("cp spect*  mspect");
+    }
 
-    double rms = 0;
-    file_read_model(self.ymod.col(i), self.ntot, self.de, self.mskip, rms, self.inorm(i));
+    double rms = 0, largest[2] = {0, 0};
+    const ModelRead read = read_model_result("mspect", self.ymod.col(i), self.ntot, self.de,
+                                             self.mskip, rms, self.inorm(i), largest);
+    if (read != ModelRead::ok) {
+      PointFailure f = failed(run, Cause::result, self, i, ispec, status);
+      f.read = read;
+      f.largest[0] = largest[0];
+      f.largest[1] = largest[1];
+      return f;
+    }
     if (iprint > 0) report(self, i, rms, ran, iprint, ispec);
 
     if (ran) shell(command("mv spect* ", archive_name("t_", ispec, i, self.tmpl(i)), self.tmpl(i)));
@@ -170,6 +240,13 @@ void eval_spectr(Run& run, Spectr& self, double& misfit, std::span<const double>
 
   std::vector<double> work(std::size_t(self.nt > 0 ? self.nt : 0));
   misfit = gn_straight(self, work, iprint, run.trace());
+  if (reject && !std::isfinite(misfit)) {
+    PointFailure f;
+    f.cause = Cause::misfit;
+    f.ispec = ispec;
+    return f;
+  }
+  return std::nullopt;
 }
 
 }  // namespace voxa

@@ -7,13 +7,16 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "e2e/small_fit.hpp"
 #include "support/workdir.hpp"
@@ -35,11 +38,11 @@ struct PtyRun {
 // id about every 20 ms while it runs.
 PtyRun run_on_terminal(const Sandbox& s, const char* jobs = nullptr,
                        const std::function<void(pid_t)>& tick = nullptr,
-                       const char* store = nullptr) {
+                       const char* store = nullptr, const winsize* size = nullptr) {
   const fs::path out = s.work().parent_path() / "pty_stdout.txt";
   const std::string path = s.bin().string() + ":" VOXA_STANDINS ":" + std::getenv("PATH");
   int master = -1;
-  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, size);
   if (pid == 0) {
     if (::chdir(s.work().c_str()) != 0) ::_exit(127);
     const int fo = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -202,6 +205,58 @@ TEST(StatusLine, CountsTheResultsOfTheStore) {
   EXPECT_GT(first[0], 0);
   EXPECT_EQ(refit[0], 0);
   EXPECT_EQ(refit[2], first[0] + first[2]);
+}
+
+// The status line stays on one row of the terminal: cut to its width (one
+// column short of it), and drawn again at the new width once the window is
+// resized (a resize of the terminal, which sends SIGWINCH, after the fifth
+// model run).
+TEST(StatusLine, CutToTheTerminalsWidthAndRedrawnOnResize) {
+  Sandbox s("status_width");
+  voxa_test::spit(s / "input_voxa", voxa_test::kFit);
+  voxa_test::spit(s / "exp.dat", voxa_test::measured());
+  voxa_test::spit(s / "t.inp", voxa_test::kTemplate);
+  const std::string calls = (s.root() / "calls").string();
+  voxa_test::script(s.bin() / "kelvor",
+                    "echo run >> '" + calls + "'\nsleep 0.1\nexec '" + VOXA_STANDINS "/kelvor'\n");
+  const winsize narrow{24, 40, 0, 0};
+  bool resized = false;
+  const PtyRun r = run_on_terminal(
+      s, nullptr,
+      [&](pid_t pid) {
+        if (resized || voxa_test::lines_of(voxa_test::slurp(calls)).size() < 5) return;
+        // the terminal of the run: resizing it signals its foreground group
+        const std::string tty = "/proc/" + std::to_string(pid) + "/fd/2";
+        const int fd = ::open(tty.c_str(), O_RDWR | O_NOCTTY);
+        if (fd < 0) return;
+        const winsize wide{24, 60, 0, 0};
+        resized = ::ioctl(fd, TIOCSWINSZ, &wide) == 0;
+        ::close(fd);
+      },
+      nullptr, &narrow);
+  ASSERT_TRUE(resized);
+  EXPECT_EQ(r.exit_status, 0) << r.terminal;
+
+  // every drawing of the status line, blanks after it included, as the
+  // terminal got it
+  std::vector<std::size_t> drawn;
+  const std::string& t = r.terminal;
+  for (std::size_t at = t.find("\rvoxa: "); at != std::string::npos; at = t.find("\rvoxa: ", at)) {
+    const std::size_t end = t.find_first_of("\r\n", at + 1);
+    const std::string line = t.substr(at + 1, end - (at + 1));
+    at = end;
+    if (line.find(" elapsed") != std::string::npos) continue;  // the lines at the end
+    drawn.push_back(line.size());
+  }
+  ASSERT_FALSE(drawn.empty()) << t;
+  // 39 columns until the resize, 59 after it: the first line drawn after it
+  // is cut to the new width
+  const auto wide = std::find(drawn.begin(), drawn.end(), 59u);
+  ASSERT_NE(wide, drawn.end()) << t;
+  ASSERT_NE(wide, drawn.begin()) << t;
+  for (auto it = drawn.begin(); it != wide; ++it) EXPECT_LE(*it, 39u) << t;
+  EXPECT_EQ(*(wide - 1), 39u) << t;
+  for (auto it = wide; it != drawn.end(); ++it) EXPECT_LE(*it, 59u) << t;
 }
 
 // The last line tells why a run ended, which is otherwise only in the log:

@@ -104,6 +104,27 @@ TEST(Options, ModelTimeoutTakesPositiveSeconds) {
   }
 }
 
+// A failed model run stops the fit unless asked otherwise: made again up to
+// N times, and a failed trial point rejected rather than a stop.
+TEST(Options, FailedModelRunsAreHandledWhenAsked) {
+  EXPECT_EQ(parse({}).model_retries, 0);
+  EXPECT_FALSE(parse({}).reject_failed_points);
+  EXPECT_EQ(parse({"--model-retries", "3"}).model_retries, 3);
+  EXPECT_EQ(parse({"--model-retries=0"}).model_retries, 0);
+  EXPECT_TRUE(parse({"--failed-points", "reject"}).reject_failed_points);
+  EXPECT_FALSE(parse({"--failed-points=stop"}).reject_failed_points);
+  for (const char* bad : {"-1", "x", "1001", ""}) {
+    EXPECT_EQ(refusal({"--model-retries", bad}),
+              std::string("option '--model-retries' needs a whole number from 0 to 1000, not '") +
+                  bad + "'");
+  }
+  for (const char* bad : {"Reject", "skip", ""}) {
+    EXPECT_EQ(refusal({"--failed-points", bad}),
+              std::string("option '--failed-points' needs 'stop' or 'reject', not '") + bad + "'");
+  }
+  EXPECT_EQ(refusal({"--failed-points"}), "option '--failed-points' needs a value");
+}
+
 TEST(Options, ReportIsAsked) {
   EXPECT_FALSE(parse({}).report);
   EXPECT_TRUE(parse({"--report", "-j", "2"}).report);
