@@ -34,6 +34,7 @@ PointValue failed_point(Run& run, const PointFailure& f, std::span<const double>
                         std::int32_t iprint) {
   const bool reject = run.failed_points() == FailedPoints::reject;
   if (run.names_failures()) {
+    rec::flush_all();  // in a log of both, after what the console had before
     status::say("voxa: trial point " + point_values(x) + " failed: " + f.reason() +
                 (reject ? "; rejected as worse than every other point" : ""));
   }

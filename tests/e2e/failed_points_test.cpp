@@ -119,6 +119,22 @@ TEST(ModelRetries, AFitWhoseRunsAreMadeAgainEndsAsIfNoneHadFailed) {
   }
 }
 
+// A run that takes longer than the time limit is a failed run too: ended,
+// and made again.
+TEST(ModelRetries, ARunOverTheTimeLimitIsMadeAgain) {
+  const Clean clean = clean_fit();
+  Sandbox s("failed_timeout");
+  small_fit(s);
+  failing_model(s, "[ $n -eq 1 ]", "exec sleep 100");
+  const Outcome o = s.run(120, nullptr, {"--model-retries", "1", "--model-timeout", "10"});
+  EXPECT_EQ(o.exit_status, 0) << o.err;
+  EXPECT_EQ(o.out, clean.o.out);
+  EXPECT_EQ(voxa_test::slurp(s / "inp_lo"), clean.inp_lo);
+  EXPECT_EQ(o.err,
+            "voxa: model run for template t.inp of spectrum 1 failed (did not finish within 10 s): "
+            "made again (1 of 1)\nSTOP all done\n");
+}
+
 // Where failed points stop the fit, a run still failing after its retries
 // stops it with the lines it always had, the retries and the point's values
 // on standard error before the stop; without the options, standard error

@@ -38,7 +38,8 @@ struct PtyRun {
 // id about every 20 ms while it runs.
 PtyRun run_on_terminal(const Sandbox& s, const char* jobs = nullptr,
                        const std::function<void(pid_t)>& tick = nullptr,
-                       const char* store = nullptr, const winsize* size = nullptr) {
+                       const char* store = nullptr, const winsize* size = nullptr,
+                       const char* extra = nullptr) {
   const fs::path out = s.work().parent_path() / "pty_stdout.txt";
   const std::string path = s.bin().string() + ":" VOXA_STANDINS ":" + std::getenv("PATH");
   int master = -1;
@@ -48,14 +49,12 @@ PtyRun run_on_terminal(const Sandbox& s, const char* jobs = nullptr,
     const int fo = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(fo, 1);
     ::setenv("PATH", path.c_str(), 1);
-    if (store) {
-      ::execl(VOXA_BIN, "voxa", "--jobs", jobs ? jobs : "1", "--store", store,
-              static_cast<char*>(nullptr));
-    } else if (jobs) {
-      ::execl(VOXA_BIN, "voxa", "--jobs", jobs, static_cast<char*>(nullptr));
-    } else {
-      ::execl(VOXA_BIN, "voxa", static_cast<char*>(nullptr));
-    }
+    std::vector<const char*> argv{"voxa"};
+    if (jobs || store) argv.insert(argv.end(), {"--jobs", jobs ? jobs : "1"});
+    if (store) argv.insert(argv.end(), {"--store", store});
+    if (extra) argv.push_back(extra);
+    argv.push_back(nullptr);
+    ::execv(VOXA_BIN, const_cast<char* const*>(argv.data()));
     ::_exit(127);
   }
   PtyRun r;
@@ -257,6 +256,31 @@ TEST(StatusLine, CutToTheTerminalsWidthAndRedrawnOnResize) {
   for (auto it = drawn.begin(); it != wide; ++it) EXPECT_LE(*it, 39u) << t;
   EXPECT_EQ(*(wide - 1), 39u) << t;
   for (auto it = wide; it != drawn.end(); ++it) EXPECT_LE(*it, 59u) << t;
+}
+
+// Trial points rejected for want of a model result are counted in the
+// line that sums the run up.
+TEST(StatusLine, TheSumCountsRejectedPoints) {
+  Sandbox s("status_rejected");
+  voxa_test::spit(s / "input_voxa", voxa_test::kFit);
+  voxa_test::spit(s / "exp.dat", voxa_test::measured());
+  voxa_test::spit(s / "t.inp", voxa_test::kTemplate);
+  // no result where the width reaches 3.2, which the fit tries twice
+  voxa_test::script(s.bin() / "kelvor",
+                    "awk '/^peak/ { exit !($4 >= 3.2) }' INPUT && exit 3\nexec '" VOXA_STANDINS
+                    "/kelvor'\n");
+  const PtyRun r = run_on_terminal(s, nullptr, nullptr, nullptr, nullptr, "--failed-points=reject");
+  EXPECT_EQ(r.exit_status, 0) << r.terminal;
+  const std::size_t at = r.terminal.rfind("STOP all done\r\n");
+  ASSERT_NE(at, std::string::npos) << r.terminal;
+  long evaluations = 0, runs = 0, reused = 0, rejected = 0;
+  EXPECT_EQ(std::sscanf(r.terminal.c_str() + at + 15,
+                        "voxa: %ld evaluations, %ld model runs (%ld results reused), %ld trial "
+                        "points rejected,",
+                        &evaluations, &runs, &reused, &rejected),
+            4)
+      << r.terminal;
+  EXPECT_EQ(rejected, 2);
 }
 
 // The last line tells why a run ended, which is otherwise only in the log:
