@@ -35,8 +35,9 @@ PointValue failed_point(Run& run, const PointFailure& f, std::span<const double>
   const bool reject = run.failed_points() == FailedPoints::reject;
   if (run.names_failures()) {
     rec::flush_all();  // in a log of both, after what the console had before
-    status::say("voxa: trial point " + point_values(x) + " failed: " + f.reason() +
-                (reject ? "; rejected as worse than every other point" : ""));
+    const std::string values = point_values(x);  // none in a run with nothing free
+    status::say("voxa: trial point " + values + (values.empty() ? "" : " ") + "failed: " +
+                f.reason() + (reject ? "; rejected as worse than every other point" : ""));
   }
   if (!reject) stop_at(f);
   ObjectiveState& st = run.objective();
