@@ -131,7 +131,7 @@ void ModelPool::drain(Job& run) {
     run.err.append(buf, keep);
     if (keep < std::size_t(n)) {
       // beyond the bound, in a file (lost if the disk is full)
-      const std::string file = dir_of(run) + ".err";
+      const std::string file = folders_.spill(run.number);
       const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
       if (fd >= 0) {
         run.spilled = true;
@@ -147,7 +147,7 @@ std::string ModelPool::err_of(const Job& run) const {
   std::string err = run.err;
   if (run.spilled) {
     std::string rest;
-    if (rec::read_file(dir_of(run) + ".err", rest)) err += rest;
+    if (rec::read_file(folders_.spill(run.number), rest)) err += rest;
   }
   return err;
 }
@@ -416,7 +416,7 @@ void ModelPool::finish(std::size_t r, int status) {
                   "fit directory): run with --jobs 1");
   }
   if (store_ && !run.timed_out) {
-    store_->add(*run.input, ResultSource{dir_of(run), run.spilled ? dir_of(run) + ".err" : "",
+    store_->add(*run.input, ResultSource{dir_of(run), run.spilled ? folders_.spill(run.number) : "",
                                          status, run.err, -1});
   }
 }
