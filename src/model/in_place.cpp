@@ -96,9 +96,10 @@ bool InPlaceRunner::run_with_store() {
   // when it ends; where it cannot be kept, the run is not stored.
   const OwnFd err(::memfd_create("voxa-model-stderr", MFD_CLOEXEC));
   const ShownAtEnd shown{err.get()};  // however the run ends
+  const std::optional<Digest> program = store_->program_now();
   const ShellEnd end = shell_within(kModelCommand, timeout_, err.get());
   if (err.get() >= 0 && end.finished) {
-    store_->add(input, ResultSource{".", "", end.status, "", err.get()});
+    store_->add(input, ResultSource{".", "", end.status, "", err.get()}, program);
   }
   return end.finished;
 }

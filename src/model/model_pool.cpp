@@ -350,6 +350,7 @@ bool ModelPool::start(std::size_t r, bool needed_now) {
   // No terminal, standard error kept (in memory up to a bound) for the
   // moment the fit takes the result, a session of its own so that an end
   // reaches every program it started.
+  if (store_) run.program = store_->program_now();
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) fail("pipe");
   ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
@@ -416,8 +417,10 @@ void ModelPool::finish(std::size_t r, int status) {
                   "fit directory): run with --jobs 1");
   }
   if (store_ && !run.timed_out) {
-    store_->add(*run.input, ResultSource{dir_of(run), run.spilled ? folders_.spill(run.number) : "",
-                                         status, run.err, -1});
+    store_->add(*run.input,
+                ResultSource{dir_of(run), run.spilled ? folders_.spill(run.number) : "", status,
+                             run.err, -1},
+                run.program);
   }
 }
 

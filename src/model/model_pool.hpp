@@ -21,6 +21,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -111,11 +112,12 @@ class ModelPool final : public ModelRunner {
     bool needed = false;   // certain or fetched, not only ahead of need
     std::size_t rank = 0;  // its group in the latest hint that named it
     std::int64_t taken = 0;
-    bool ahead = false;    // started as a guess
-    int err_fd = -1;       // the read end of its standard error while it runs
-    std::string err;       // what it wrote there, up to kErrKept
-    bool spilled = false;  // the rest is in the folder's ".err" file
-    bool stored = false;   // its result came from the store: no model run
+    bool ahead = false;             // started as a guess
+    int err_fd = -1;                // the read end of its standard error while it runs
+    std::string err;                // what it wrote there, up to kErrKept
+    bool spilled = false;           // the rest is in its folder's spill file
+    bool stored = false;            // its result came from the store: no model run
+    std::optional<Digest> program;  // with a store: the model program it started with
   };
   // What a run wrote on standard error is kept in memory up to this much
   // (and so shown also when the disk is full), the rest in a file.
