@@ -500,7 +500,14 @@ bool ModelPool::fetch(const std::string& input) {
 }
 
 AwayResult ModelPool::await(const std::string& input) {
-  const Job& run = take(find_or_add(input), input);
+  // The result handed out before has been read: its folder joins the
+  // kept results, where a later need finds it.
+  if (awaited_ >= 0 && runs_[std::size_t(awaited_)].number != 0) {
+    folders_.park(runs_[std::size_t(awaited_)].number);
+  }
+  const std::size_t r = find_or_add(input);
+  awaited_ = std::ptrdiff_t(r);
+  const Job& run = take(r, input);
   AwayResult result;
   result.dir = dir_of(run);
   result.err = err_of(run);

@@ -17,6 +17,7 @@
 // guesses pay. With a store of model results, a run about to start whose
 // result the store holds takes it from there instead, and every run that
 // ends with a result adds it.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -160,6 +161,9 @@ class ModelPool final : public ModelRunner {
   std::vector<Job> runs_;
   std::unordered_map<std::string, std::size_t> by_input_;
   std::deque<Waiting> queue_;
+  // the run whose result await() handed out last, whose folder is then put
+  // with the other kept results at the next await (-1: none)
+  std::ptrdiff_t awaited_ = -1;
   std::vector<std::size_t> running_;
   int next_number_ = 0;
   WorkFolders folders_;

@@ -341,7 +341,7 @@ void WorkFolders::deliver(int number) {
     move(dir + "/" + name, name);
     if (!is_model_result(name)) note(name);
   }
-  if (kept.empty()) {
+  if (kept.empty() || parked_.count(number) != 0) {
     remove(number);
     return;
   }
@@ -350,12 +350,27 @@ void WorkFolders::deliver(int number) {
   spare_.push_back(number);
 }
 
+std::string WorkFolders::path(int number) const {
+  if (parked_.count(number) != 0) return prefix_ + "kept/" + std::to_string(number);
+  return prefix_ + std::to_string(first_ + number);
+}
+
+void WorkFolders::park(int number) {
+  if (parked_.count(number) != 0) return;
+  const std::string from = path(number), kept = prefix_ + "kept";
+  struct stat st {};
+  if (::stat(kept.c_str(), &st) != 0 && !make_marked(kept)) return;  // it stays where it is
+  parked_.insert(number);
+  if (::rename(from.c_str(), path(number).c_str()) != 0) parked_.erase(number);
+}
+
 void WorkFolders::remove(int number) {
   copies_.erase(number);
   links_.erase(number);
   kept_.erase(number);
   std::error_code ec;
   std::filesystem::remove_all(path(number), ec);
+  parked_.erase(number);
 }
 
 bool WorkFolders::own_output(const struct stat& st) const {
@@ -390,6 +405,7 @@ void WorkFolders::remove_all() {
   links_.clear();
   kept_.clear();
   spare_.clear();
+  parked_.clear();
   if (prefix_.empty()) return;
   const std::string parent = split(prefix_).first;
   std::error_code ec;

@@ -56,7 +56,7 @@ class WorkFolders {
   // elsewhere than a model run; its path.
   std::string make_empty(int number);
   // The path of the folder of run `number`.
-  std::string path(int number) const { return prefix_ + std::to_string(first_ + number); }
+  std::string path(int number) const;
   // The file for the run's standard error beyond what is kept in memory.
   std::string spill(int number) const { return path(number) + "/" + kOwn + "/stderr"; }
   // After the run: its links go; the copies it left as they were (its
@@ -72,6 +72,10 @@ class WorkFolders {
   void deliver(int number);
   // Removes the folder of a run with its kept standard error.
   void remove(int number);
+  // Moves the folder of a run whose result was taken where it lies (and
+  // may be asked for again) into the one folder beside the fit directory
+  // that keeps such results, so that the folders there stay few.
+  void park(int number);
   // A linked file of the fit directory that a model run changed since the
   // runs began (or since voxa last put it there), or empty. A file that a
   // program outside the fit holds open for writing is that program's: it
@@ -125,6 +129,8 @@ class WorkFolders {
   // the links in each folder, and every name a folder has linked
   std::unordered_map<int, std::vector<std::string>> links_;
   std::unordered_set<std::string> linked_;
+  // runs whose folders lie in the folder of kept results
+  std::unordered_set<int> parked_;
 };
 
 // What the model program leaves that the run in place would have left in
