@@ -201,6 +201,13 @@ std::string WorkFolders::why_not() {
   return {};
 }
 
+bool WorkFolders::marked(const std::string& dir) {
+  struct stat folder {};
+  struct stat mark {};
+  return ::lstat(dir.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
+         ::lstat((dir + "/" + kOwn).c_str(), &mark) == 0 && S_ISDIR(mark.st_mode);
+}
+
 bool WorkFolders::make_marked(const std::string& dir) {
   if (::mkdir(dir.c_str(), 0777) != 0) return false;
   if (::mkdir((dir + "/" + kOwn).c_str(), 0777) == 0) return true;
@@ -358,8 +365,7 @@ std::string WorkFolders::path(int number) const {
 void WorkFolders::park(int number) {
   if (parked_.count(number) != 0) return;
   const std::string from = path(number), kept = prefix_ + "kept";
-  struct stat st {};
-  if (::stat(kept.c_str(), &st) != 0 && !make_marked(kept)) return;  // it stays where it is
+  if (!marked(kept) && !make_marked(kept)) return;  // it stays where it is
   parked_.insert(number);
   if (::rename(from.c_str(), path(number).c_str()) != 0) parked_.erase(number);
 }
@@ -412,10 +418,7 @@ void WorkFolders::remove_all() {
   for (const auto& e : std::filesystem::directory_iterator(parent, ec)) {
     const std::string name = e.path().string();
     if (!starts_with(name, prefix_)) continue;
-    struct stat folder {
-    }, mark{};
-    if (::lstat(name.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
-        ::lstat((name + "/" + kOwn).c_str(), &mark) == 0 && S_ISDIR(mark.st_mode)) {
+    if (marked(name)) {
       std::error_code ignored;
       std::filesystem::remove_all(e.path(), ignored);
       continue;

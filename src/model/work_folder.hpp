@@ -111,6 +111,8 @@ class WorkFolders {
   // Makes the folder `dir` with its mark; false (errno tells why) when it
   // cannot.
   static bool make_marked(const std::string& dir);
+  // Whether `dir` is a folder with the mark.
+  static bool marked(const std::string& dir);
 
   std::string fit_;     // the fit directory, absolute
   std::string prefix_;  // the path of a work folder without its number
