@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 
 #include "base/files.hpp"
@@ -96,32 +97,47 @@ ShellEnd InPlaceRunner::run_with_store() {
   // when it ends; where it cannot be kept, the run is not stored.
   const OwnFd err(::memfd_create("voxa-model-stderr", MFD_CLOEXEC));
   const ShownAtEnd shown{err.get()};  // however the run ends
+  const std::optional<Digest> program = store_->program_now();
   const ShellEnd end = shell_within(kModelCommand, timeout_, err.get());
   if (err.get() >= 0 && end.finished) {
-    store_->add(input, ResultSource{".", "", end.status, "", err.get()});
+    store_->add(input, ResultSource{".", "", end.status, "", err.get()}, program);
   }
   return end;
 }
 
-ModelPool& InPlaceRunner::away() {
-  if (!away_) away_ = std::make_unique<ModelPool>(1, timeout_, store_);
-  return *away_;
+void InPlaceRunner::make_away() {
+  if (away_ || here_) return;
+  const std::string why = WorkFolders::why_not();
+  if (why.empty()) {
+    away_ = std::make_unique<ModelPool>(1, timeout_, store_);
+    return;
+  }
+  // as the fit did, the model runs in place
+  const std::string line = "voxa: no work folders beside the fit directory (" + why +
+                           "): the model runs of the estimate are made in place\n";
+  rec::flush_all();
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  here_ = std::make_unique<ResultsHere>(timeout_, store_);
 }
 
 void InPlaceRunner::hint(const std::vector<std::vector<std::string>>& groups, std::size_t certain) {
   // The fit takes no hints here (takes_hints()): these are for results
   // made away from the fit directory.
-  away().hint(groups, certain);
+  make_away();
+  if (away_) away_->hint(groups, certain);
 }
 
-AwayResult InPlaceRunner::await(const std::string& input) { return away().await(input); }
+AwayResult InPlaceRunner::await(const std::string& input) {
+  make_away();
+  return away_ ? away_->await(input) : here_->await(input);
+}
 
 bool InPlaceRunner::started(const std::string& input) const {
-  return away_ && away_->started(input);
+  return (away_ && away_->started(input)) || (here_ && here_->started(input));
 }
 
 RunnerCounts InPlaceRunner::counts() const {
-  RunnerCounts c = away_ ? away_->counts() : RunnerCounts{};
+  RunnerCounts c = away_ ? away_->counts() : here_ ? here_->counts() : RunnerCounts{};
   c.started += runs_;
   c.used += runs_;
   c.stored += stored_;
@@ -130,6 +146,7 @@ RunnerCounts InPlaceRunner::counts() const {
 
 void InPlaceRunner::shut_down(int signo) {
   if (away_) away_->shut_down(signo);
+  if (here_) here_->shut_down();
 }
 
 }  // namespace voxa

@@ -3,15 +3,17 @@
 // through the shell in the fit directory, one run at a time, as the fit needs it. Model
 // results for evaluations outside the fit (the error estimate), which must
 // leave the fit directory alone, come from a pool of one job made when the
-// first is asked for. With a store of model results, a result found there
-// is put in place instead of running the model, and every run's result is
-// added to it.
+// first is asked for, or, where no work folder can be made, from runs in
+// place whose files are put aside (ResultsHere). With a store of model
+// results, a result found there is put in place instead of running the
+// model, and every run's result is added to it.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "model/model_pool.hpp"
 #include "model/model_runner.hpp"
+#include "model/results_here.hpp"
 #include "model/stored_results.hpp"
 
 namespace voxa {
@@ -32,7 +34,8 @@ class InPlaceRunner final : public ModelRunner {
   void shut_down(int signo) override;
 
  private:
-  ModelPool& away();
+  // Makes the pool, or the runs in place, at the first need.
+  void make_away();
   ShellEnd run_with_store();
 
   double timeout_;
@@ -40,6 +43,7 @@ class InPlaceRunner final : public ModelRunner {
   std::int64_t runs_ = 0;    // model programs run in place
   std::int64_t stored_ = 0;  // results put in place from the store
   std::unique_ptr<ModelPool> away_;
+  std::unique_ptr<ResultsHere> here_;
 };
 
 }  // namespace voxa

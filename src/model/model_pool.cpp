@@ -131,7 +131,7 @@ void ModelPool::drain(Job& run) {
     run.err.append(buf, keep);
     if (keep < std::size_t(n)) {
       // beyond the bound, in a file (lost if the disk is full)
-      const std::string file = dir_of(run) + ".err";
+      const std::string file = folders_.spill(run.number);
       const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
       if (fd >= 0) {
         run.spilled = true;
@@ -147,7 +147,7 @@ std::string ModelPool::err_of(const Job& run) const {
   std::string err = run.err;
   if (run.spilled) {
     std::string rest;
-    if (rec::read_file(dir_of(run) + ".err", rest)) err += rest;
+    if (rec::read_file(folders_.spill(run.number), rest)) err += rest;
   }
   return err;
 }
@@ -350,6 +350,7 @@ bool ModelPool::start(std::size_t r, bool needed_now) {
   // No terminal, standard error kept (in memory up to a bound) for the
   // moment the fit takes the result, a session of its own so that an end
   // reaches every program it started.
+  if (store_) run.program = store_->program_now();
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) fail("pipe");
   ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
@@ -416,8 +417,10 @@ void ModelPool::finish(std::size_t r, int status) {
                   "fit directory): run with --jobs 1");
   }
   if (store_ && !run.timed_out) {
-    store_->add(*run.input, ResultSource{dir_of(run), run.spilled ? dir_of(run) + ".err" : "",
-                                         status, run.err, -1});
+    store_->add(*run.input,
+                ResultSource{dir_of(run), run.spilled ? folders_.spill(run.number) : "", status,
+                             run.err, -1},
+                run.program);
   }
 }
 
@@ -497,7 +500,14 @@ ShellEnd ModelPool::fetch(const std::string& input) {
 }
 
 AwayResult ModelPool::await(const std::string& input) {
-  const Job& run = take(find_or_add(input), input);
+  // The result handed out before has been read: its folder joins the
+  // kept results, where a later need finds it.
+  if (awaited_ >= 0 && runs_[std::size_t(awaited_)].number != 0) {
+    folders_.park(runs_[std::size_t(awaited_)].number);
+  }
+  const std::size_t r = find_or_add(input);
+  awaited_ = std::ptrdiff_t(r);
+  const Job& run = take(r, input);
   AwayResult result;
   result.dir = dir_of(run);
   result.err = err_of(run);

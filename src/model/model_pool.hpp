@@ -17,10 +17,12 @@
 // guesses pay. With a store of model results, a run about to start whose
 // result the store holds takes it from there instead, and every run that
 // ends with a result adds it.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -111,11 +113,12 @@ class ModelPool final : public ModelRunner {
     bool needed = false;   // certain or fetched, not only ahead of need
     std::size_t rank = 0;  // its group in the latest hint that named it
     std::int64_t taken = 0;
-    bool ahead = false;    // started as a guess
-    int err_fd = -1;       // the read end of its standard error while it runs
-    std::string err;       // what it wrote there, up to kErrKept
-    bool spilled = false;  // the rest is in the folder's ".err" file
-    bool stored = false;   // its result came from the store: no model run
+    bool ahead = false;             // started as a guess
+    int err_fd = -1;                // the read end of its standard error while it runs
+    std::string err;                // what it wrote there, up to kErrKept
+    bool spilled = false;           // the rest is in its folder's spill file
+    bool stored = false;            // its result came from the store: no model run
+    std::optional<Digest> program;  // with a store: the model program it started with
   };
   // What a run wrote on standard error is kept in memory up to this much
   // (and so shown also when the disk is full), the rest in a file.
@@ -158,6 +161,9 @@ class ModelPool final : public ModelRunner {
   std::vector<Job> runs_;
   std::unordered_map<std::string, std::size_t> by_input_;
   std::deque<Waiting> queue_;
+  // the run whose result await() handed out last, whose folder is then put
+  // with the other kept results at the next await (-1: none)
+  std::ptrdiff_t awaited_ = -1;
   std::vector<std::size_t> running_;
   int next_number_ = 0;
   WorkFolders folders_;

@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -257,6 +258,37 @@ std::string host_name() {
   return name.empty() ? "host" : name;
 }
 
+// Opens a file of the store for reading: a regular file only. A FIFO or a
+// device put there must neither block the fit nor be read; errno EINVAL.
+int open_regular(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+// The wait status that a whole entry, open at its start, holds; nullopt
+// where its head cannot be read as written.
+std::optional<std::uint64_t> status_of(int fd) {
+  EntryReader in(fd);
+  std::string line;
+  std::uint64_t n = 0, status = 0;
+  if (!in.line(line) || !in.line(line) || !in.line(line)) return std::nullopt;
+  if (!in.line(line) || !starts_with(line, "input ") || !parse_u64(line.substr(6), n) ||
+      !in.bytes(n, [](const char*, std::size_t) { return true; })) {
+    return std::nullopt;
+  }
+  if (!in.line(line) || !starts_with(line, "status ") || !parse_u64(line.substr(7), status)) {
+    return std::nullopt;
+  }
+  return status;
+}
+
 bool sync_dir(const std::string& dir) {
   Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() < 0) return false;
@@ -265,6 +297,8 @@ bool sync_dir(const std::string& dir) {
 }
 
 }  // namespace
+
+bool exited_zero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
 std::string ResultStore::entry_name(const Digest& model, std::string_view input) {
   Sha256 key;
@@ -362,14 +396,15 @@ void ResultStore::warn_once(int kind, const std::string& text) {
 
 std::optional<StoredResult> ResultStore::get(const Digest& model, std::string_view input,
                                              const std::string& dest_dir, int err_fd,
-                                             std::string* err_text) {
+                                             std::string* err_text, bool failures_too) {
   const std::string name = entry_name(model, input);
   const std::string path = dir_ + "/" + name;
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd fd(open_regular(path.c_str()));
   if (fd.get() < 0) {
     if (errno != ENOENT) {
-      warn_once(kUnreadable, "result store " + dir_ + ": cannot read " + name + ": " +
-                                 std::strerror(errno) + "; the model is run instead");
+      const std::string why = errno == EINVAL ? "not a regular file" : std::strerror(errno);
+      warn_once(kUnreadable, "result store " + dir_ + ": cannot read " + name + ": " + why +
+                                 "; the model is run instead");
     }
     return std::nullopt;
   }
@@ -420,6 +455,7 @@ std::optional<StoredResult> ResultStore::get(const Digest& model, std::string_vi
     return damaged();
   }
   result.status = static_cast<int>(status & 0xffff);
+  if (!failures_too && !exited_zero(result.status)) return std::nullopt;
   for (;;) {
     if (!in.line(line)) return damaged();
     if (!starts_with(line, "file ")) break;
@@ -474,7 +510,8 @@ bool ResultStore::put(const Digest& model, std::string_view input, const ResultS
          !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
       const std::string file = it->path().filename().string();
       struct stat st {};
-      if (safe_result_name(file) && ::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      // a link to a file: the file it names, as a command that reads it sees it
+      if (safe_result_name(file) && ::stat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         files.push_back(file);
       }
     }
@@ -492,7 +529,7 @@ bool ResultStore::put(const Digest& model, std::string_view input, const ResultS
       out.put("status " + std::to_string(static_cast<unsigned>(result.status) & 0xffffU) + "\n");
   for (std::size_t i = 0; ok && i < files.size(); ++i) {
     const std::string from = result.dir + "/" + files[i];
-    Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd in(open_regular(from.c_str()));
     struct stat st {};
     ok = in.get() >= 0 && ::fstat(in.get(), &st) == 0;
     const auto size = static_cast<std::uint64_t>(ok ? st.st_size : 0);
@@ -531,9 +568,9 @@ StoreStats ResultStore::stats(bool verify) const {
       continue;
     }
     if (!ends_with(name, kSuffix)) continue;
-    Fd fd(::open(it->path().c_str(), O_RDONLY | O_CLOEXEC));
+    Fd fd(open_regular(it->path().c_str()));
     struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) continue;
     int version = 0;
     Check check = Check::whole;
     if (verify) {
@@ -551,12 +588,19 @@ StoreStats ResultStore::stats(bool verify) const {
     if (check == Check::future) {
       ++stats.future;
     } else if (check == Check::whole) {
+      const std::optional<std::uint64_t> status = verify ? status_of(fd.get()) : std::nullopt;
+      const int wait_status = static_cast<int>(status.value_or(0) & 0xffff);
+      if (!exited_zero(wait_status)) {
+        stats.failed.emplace_back(name, wait_status);
+        continue;
+      }
       ++stats.entries;
       stats.bytes += static_cast<std::uint64_t>(st.st_size);
     } else {
       ++stats.damaged;
     }
   }
+  std::sort(stats.failed.begin(), stats.failed.end());
   return stats;
 }
 

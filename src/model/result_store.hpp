@@ -25,13 +25,15 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/sha256.hpp"
 
 namespace voxa {
 
 // What a model run hands back, to be added to the store: the files of
-// `dir` named "log_kelvor" or beginning with "spect" (regular files only),
+// `dir` named "log_kelvor" or beginning with "spect" (regular files, and
+// links to regular files as the files they name),
 // what the model program wrote on standard error and its wait status. The
 // standard error text is `err_text` followed by the file `err_file` (none
 // when empty) or, instead, by the open file `err_fd` from its start (none
@@ -63,7 +65,14 @@ struct StoreStats {
   std::int64_t future = 0;       // entries of a later format version
   std::int64_t temporaries = 0;  // entries being written, or left by a crash
   std::uint64_t bytes = 0;       // size of the whole entries
+  // whole entries that hold a run that did not exit with status 0 (stored
+  // by an older voxa): their names, sorted, and their wait statuses
+  std::vector<std::pair<std::string, int>> failed;
 };
+
+// Whether a model run that ended with the wait status `status` exited with
+// status 0.
+bool exited_zero(int status);
 
 class ResultStore {
  public:
@@ -94,10 +103,12 @@ class ResultStore {
   // descriptor `err_fd` (nothing when negative) and added to `err_text`
   // when one is given, and the result is returned.
   // nullopt for no entry, and for an entry that is damaged (warned once),
-  // of a future version (warned once for the store) or unreadable.
+  // of a future version (warned once for the store), unreadable or not a
+  // regular file; without `failures_too`, also for an entry of a run that
+  // did not exit with status 0 (nothing is written then).
   std::optional<StoredResult> get(const Digest& model, std::string_view input,
                                   const std::string& dest_dir, int err_fd,
-                                  std::string* err_text = nullptr);
+                                  std::string* err_text = nullptr, bool failures_too = true);
 
   // Adds the result of `model` for `input`. False when it could not be
   // added (the store full: warned once; another failure: warned once); the

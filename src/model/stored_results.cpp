@@ -2,7 +2,6 @@
 // which run endings are results.
 #include "model/stored_results.hpp"
 
-#include <signal.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -15,44 +14,29 @@ namespace voxa {
 
 namespace {
 
-// Signals with which a run is ended from outside: by voxa (a time limit,
-// the end of the fit), by the user or by the system. A program that dies of
-// one of these left no result of its own.
-bool ended_from_outside(int signo) {
-  switch (signo) {
-    case SIGINT:
-    case SIGQUIT:
-    case SIGTERM:
-    case SIGKILL:
-    case SIGHUP:
-    case SIGPIPE:
-    case SIGXCPU:
-    case SIGXFSZ: return true;
-    default: return false;
-  }
-}
-
-// Whether a run that ended with the wait status `status` gave a result.
-// The shell reports a program that a signal ended as 128 plus the signal.
-bool is_result(int status) {
-  if (WIFSIGNALED(status)) return !ended_from_outside(WTERMSIG(status));
-  if (!WIFEXITED(status)) return false;
-  const int code = WEXITSTATUS(status);
-  return !(code > 128 && ended_from_outside(code - 128));
-}
+// Whether a run that ended with the wait status `status` gave a result:
+// one that exited with status 0. A program that failed (a cut-short
+// result after a full disk, a crash) or that was ended from outside (a
+// time limit, the end of the fit) gave none that may be replayed.
+bool is_result(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
 // Whether the folder holds a result file of the model (one beginning with
-// "spect", not a folder).
-bool has_result_file(const std::string& dir) {
+// "spect", not a folder) and every result it holds can be stored as it
+// replays: a link to a file is stored as that file; a link to anything
+// else (a folder, nothing) is not, nor then the run.
+bool has_storable_result(const std::string& dir) {
+  bool found = false;
   std::error_code ec;
   for (auto it = std::filesystem::directory_iterator(dir, ec);
        !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with("spect") && name != "log_kelvor") continue;
     std::error_code type;
-    if (it->path().filename().string().starts_with("spect") && it->is_regular_file(type)) {
-      return true;
-    }
+    const bool link = it->is_symlink(type), file = it->is_regular_file(type);
+    if (link && !file) return false;
+    found = found || (file && name.starts_with("spect"));
   }
-  return false;
+  return found && !ec;
 }
 
 }  // namespace
@@ -77,10 +61,9 @@ std::shared_ptr<StoredResults> StoredResults::open(const std::string& dir, std::
   std::optional<ResultStore> store =
       ResultStore::open(ec || dir.empty() ? dir : normal.string(), error);
   if (!store) return nullptr;
-  std::optional<Digest> model;
-  const std::string program = resolve_on_path("kelvor");
-  if (!program.empty()) model = file_digest(program);
-  if (!model) {
+  ModelIdentity identity;
+  const bool enabled = identity.now().has_value();
+  if (!enabled) {
     std::fflush(stdout);
     std::fprintf(stderr,
                  "voxa: warning: result store %s: no model program kelvor to read on PATH: "
@@ -88,23 +71,30 @@ std::shared_ptr<StoredResults> StoredResults::open(const std::string& dir, std::
                  dir.c_str());
     std::fflush(stderr);
   }
-  return std::shared_ptr<StoredResults>(new StoredResults(std::move(*store), model));
+  return std::shared_ptr<StoredResults>(
+      new StoredResults(std::move(*store), std::move(identity), enabled));
 }
 
 std::optional<int> StoredResults::take(const std::string& input, const std::string& dest_dir,
                                        int err_fd, std::string* err_text) {
-  if (!model_) return std::nullopt;
-  const std::optional<StoredResult> got = store_.get(*model_, input, dest_dir, err_fd, err_text);
+  const std::optional<Digest> model = program_now();
+  if (!model) return std::nullopt;
+  // an entry that holds a failed run, from an older voxa, is made again
+  const std::optional<StoredResult> got =
+      store_.get(*model, input, dest_dir, err_fd, err_text, false);
   if (!got) return std::nullopt;
   return got->status;
 }
 
-void StoredResults::add(const std::string& input, const ResultSource& source) {
-  if (!model_ || !is_result(source.status) || interrupt_signal() != 0) return;
+void StoredResults::add(const std::string& input, const ResultSource& source,
+                        const std::optional<Digest>& started_with) {
+  if (!started_with || !is_result(source.status) || interrupt_signal() != 0) return;
   // A run that left no result file failed, perhaps for a passing reason (a
   // licence server away, a disk full): it is made again next time.
-  if (!has_result_file(source.dir)) return;
-  store_.put(*model_, input, source);
+  if (!has_storable_result(source.dir)) return;
+  // a program replaced while the run went on: which of the two made it?
+  if (program_now() != started_with) return;
+  store_.put(*started_with, input, source);
 }
 
 }  // namespace voxa

@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -20,6 +21,7 @@
 
 #include "base/files.hpp"
 #include "base/stop.hpp"
+#include "model/other_writer.hpp"
 
 namespace voxa {
 
@@ -179,6 +181,11 @@ bool is_model_result(const std::string& name) {
 }
 
 WorkFolders::WorkFolders() : fit_(current_dir()), prefix_(prefix_of(fit_)) {
+  // voxa's own standard output and error, wherever they point
+  for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) own_output_.push_back({st.st_dev, st.st_ino});
+  }
   remove_all();
   for (const std::string& name : rec::names_in(".")) note(name);
 }
@@ -186,14 +193,28 @@ WorkFolders::WorkFolders() : fit_(current_dir()), prefix_(prefix_of(fit_)) {
 std::string WorkFolders::why_not() {
   const std::string prefix = prefix_of(current_dir());
   if (prefix.empty()) return "the fit directory has no folder above it";
-  const std::string probe = prefix + "probe";
-  std::error_code ec;
-  std::filesystem::remove_all(probe, ec);
-  if (::mkdir(probe.c_str(), 0777) != 0) {
-    return split(current_dir()).first + ": " + std::strerror(errno);
-  }
+  // a name of its own, as long as the folders' longest, with their mark
+  const std::string probe = prefix + std::to_string(::getpid()) + "00000";
+  if (!make_marked(probe)) return split(current_dir()).first + ": " + std::strerror(errno);
+  ::rmdir((probe + "/" + kOwn).c_str());
   ::rmdir(probe.c_str());
   return {};
+}
+
+bool WorkFolders::marked(const std::string& dir) {
+  struct stat folder {};
+  struct stat mark {};
+  return ::lstat(dir.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
+         ::lstat((dir + "/" + kOwn).c_str(), &mark) == 0 && S_ISDIR(mark.st_mode);
+}
+
+bool WorkFolders::make_marked(const std::string& dir) {
+  if (::mkdir(dir.c_str(), 0777) != 0) return false;
+  if (::mkdir((dir + "/" + kOwn).c_str(), 0777) == 0) return true;
+  const int e = errno;
+  ::rmdir(dir.c_str());
+  errno = e;
+  return false;
 }
 
 void WorkFolders::note(const std::string& name) {
@@ -232,7 +253,7 @@ std::string WorkFolders::make(int number, const std::string& input, bool quiet) 
 
 std::string WorkFolders::fill(const std::string& dir, int number, const std::string& input,
                               bool fresh, std::vector<Copy>& kept) {
-  if (fresh && ::mkdir(dir.c_str(), 0777) != 0) return dir;
+  if (fresh && !make_marked(dir)) return dir;
   if (!write_whole(dir + "/INPUT", input)) return dir + "/INPUT";
   std::vector<Copy>& copies = copies_[number];
   copies.clear();
@@ -247,12 +268,16 @@ std::string WorkFolders::fill(const std::string& dir, int number, const std::str
   ::clock_gettime(CLOCK_REALTIME, &now);
   for (const std::string& name : rec::names_in(".")) {
     if (name == "INPUT" || is_model_result(name)) continue;
+    struct stat st {};
+    const bool found = ::stat(name.c_str(), &st) == 0;
+    // A log of voxa's own output grows with every run: no model run's
+    // business, it is neither copied nor linked (nor watched).
+    if (found && own_output(st)) continue;
     const std::string there = dir + "/" + name;
     const auto old = kept_at.find(name);
     const Copy* const was = old == kept_at.end() ? nullptr : &kept[old->second];
     if (old != kept_at.end()) kept_at.erase(old);
-    struct stat st {};
-    if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kCopyUpTo) {
+    if (found && S_ISREG(st.st_mode) && st.st_size <= kCopyUpTo) {
       // (the copies kept are those the last run left as they were)
       if (was != nullptr && was->settled && same(st, was->source)) {
         copies.push_back(*was);
@@ -284,7 +309,7 @@ std::string WorkFolders::fill(const std::string& dir, int number, const std::str
 
 std::string WorkFolders::make_empty(int number) {
   const std::string dir = path(number);
-  if (::mkdir(dir.c_str(), 0777) != 0) fail(dir);
+  if (!make_marked(dir)) fail(dir);
   return dir;
 }
 
@@ -319,34 +344,64 @@ void WorkFolders::deliver(int number) {
   std::unordered_map<std::string, bool> kept;
   for (const Copy& copy : kept_[number]) kept.emplace(copy.name, true);
   for (const std::string& name : rec::names_in(dir)) {
-    if (kept.count(name) != 0) continue;
+    if (kept.count(name) != 0 || name == kOwn) continue;
     move(dir + "/" + name, name);
     if (!is_model_result(name)) note(name);
   }
+  if (kept.empty() || parked_.count(number) != 0) {
+    remove(number);
+    return;
+  }
   std::error_code ec;
-  std::filesystem::remove(dir + ".err", ec);
+  std::filesystem::remove(spill(number), ec);
   spare_.push_back(number);
+}
+
+std::string WorkFolders::path(int number) const {
+  if (parked_.count(number) != 0) return prefix_ + "kept/" + std::to_string(number);
+  return prefix_ + std::to_string(first_ + number);
+}
+
+void WorkFolders::park(int number) {
+  if (parked_.count(number) != 0) return;
+  const std::string from = path(number), kept = prefix_ + "kept";
+  if (!marked(kept) && !make_marked(kept)) return;  // it stays where it is
+  parked_.insert(number);
+  if (::rename(from.c_str(), path(number).c_str()) != 0) parked_.erase(number);
 }
 
 void WorkFolders::remove(int number) {
   copies_.erase(number);
   links_.erase(number);
   kept_.erase(number);
-  const std::string dir = path(number);
   std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
-  std::filesystem::remove(dir + ".err", ec);
+  std::filesystem::remove_all(path(number), ec);
+  parked_.erase(number);
 }
 
-std::string WorkFolders::changed_file() const {
+bool WorkFolders::own_output(const struct stat& st) const {
+  for (const auto& [dev, ino] : own_output_) {
+    if (st.st_dev == dev && st.st_ino == ino) return true;
+  }
+  return false;
+}
+
+std::string WorkFolders::changed_file() {
   // only a file that a work folder links can be written through
   for (const std::string& name : linked_) {
     const auto it = seen_.find(name);
-    if (it == seen_.end() || voxas_own(name)) continue;
+    if (it == seen_.end() || voxas_own(name) || others_.count(name) != 0) continue;
     const Seen& seen = it->second;
     struct stat st {};
     if (::stat(name.c_str(), &st) != 0 || st.st_ino != seen.ino) continue;
-    if ((seen.size > kCopyUpTo || st.st_size > kCopyUpTo) && !same(st, seen)) return name;
+    if ((seen.size <= kCopyUpTo && st.st_size <= kCopyUpTo) || same(st, seen)) continue;
+    // A program outside the fit that keeps the file open for writing (a
+    // log it appends to) changes it, not a model run: it is left to it.
+    if (held_open_for_writing_by_another_program(st.st_dev, st.st_ino)) {
+      others_.insert(name);
+      continue;
+    }
+    return name;
   }
   return {};
 }
@@ -356,15 +411,23 @@ void WorkFolders::remove_all() {
   links_.clear();
   kept_.clear();
   spare_.clear();
+  parked_.clear();
   if (prefix_.empty()) return;
   const std::string parent = split(prefix_).first;
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(parent, ec)) {
-    const std::string path = e.path().string();
-    if (starts_with(path, prefix_)) {
+    const std::string name = e.path().string();
+    if (!starts_with(name, prefix_)) continue;
+    if (marked(name)) {
       std::error_code ignored;
       std::filesystem::remove_all(e.path(), ignored);
+      continue;
     }
+    // not voxa's: its name is not taken again
+    const std::string rest = name.substr(prefix_.size());
+    const std::size_t digits = std::min(rest.find_first_not_of("0123456789"), rest.size());
+    if (digits == 0 || digits > 9) continue;
+    first_ = std::max(first_, std::stoi(rest.substr(0, digits)));
   }
 }
 

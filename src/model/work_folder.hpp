@@ -10,9 +10,13 @@
 //
 // A link cannot turn a write into a new file: a model program that opens a
 // large linked file for writing writes into the fit directory while other
-// runs read it. That is detected: a file of the fit directory that changed
-// while runs went on, and that voxa did not write itself, stops the fit
-// with a run-time error naming it and advising --jobs 1.
+// runs read it. That is detected: a linked file of the fit directory that
+// changed while runs went on, that voxa did not write itself and that no
+// program outside voxa and its model runs holds open for writing, stops the
+// fit with a run-time error naming it and advising --jobs 1. Files that
+// voxa's own standard output and error go to are neither copied nor linked
+// into the folders, nor watched: they grow with every run.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <ctime>
@@ -31,8 +35,14 @@ class WorkFolders {
   WorkFolders();
 
   // Why the folders cannot be made (the folder above the fit directory is
-  // not writable, or there is none), or empty.
+  // not writable, or there is none, or the fit directory's name leaves no
+  // room for theirs), or empty.
   static std::string why_not();
+
+  // In every folder, the hidden folder that marks it as voxa's (only marked
+  // folders are removed as left by a killed run) and holds what is kept
+  // of the run's standard error beyond what is kept in memory.
+  static constexpr const char* kOwn = ".voxa_work_folder";
 
   // Files up to this size are copied into a work folder, larger ones linked.
   static constexpr long kCopyUpTo = 1 << 16;
@@ -46,7 +56,9 @@ class WorkFolders {
   // elsewhere than a model run; its path.
   std::string make_empty(int number);
   // The path of the folder of run `number`.
-  std::string path(int number) const { return prefix_ + std::to_string(number); }
+  std::string path(int number) const;
+  // The file for the run's standard error beyond what is kept in memory.
+  std::string spill(int number) const { return path(number) + "/" + kOwn + "/stderr"; }
   // After the run: its links go; the copies it left as they were (its
   // "INPUT" among them) stay for the folder's next run, apart from what it
   // made or changed, which stays for delivery.
@@ -55,14 +67,23 @@ class WorkFolders {
   // same names); the folder, with the copies left as they were, serves the
   // next run that make() starts (whose copies of files that changed since
   // are made again), so that a fast model program does not pay for all its
-  // copies on every run.
+  // copies on every run. A folder with no copy left (one of a result from
+  // elsewhere) serves nothing and goes at once.
   void deliver(int number);
-  // Removes the folder of a run and its kept standard error.
+  // Removes the folder of a run with its kept standard error.
   void remove(int number);
-  // A file of the fit directory that something other than voxa changed
-  // since the runs began (or since voxa last put it there), or empty.
-  std::string changed_file() const;
-  // Removes every folder of this fit directory.
+  // Moves the folder of a run whose result was taken where it lies (and
+  // may be asked for again) into the one folder beside the fit directory
+  // that keeps such results, so that the folders there stay few.
+  void park(int number);
+  // A linked file of the fit directory that a model run changed since the
+  // runs began (or since voxa last put it there), or empty. A file that a
+  // program outside the fit holds open for writing is that program's: it
+  // is not watched from then on.
+  std::string changed_file();
+  // Removes every folder of this fit directory that voxa marked as its own;
+  // a folder of such a name that is not marked (another program's, the
+  // user's) stays, and the folders made from then on are numbered past it.
   void remove_all();
 
   // A file as it was: a write changes its time of change.
@@ -74,6 +95,7 @@ class WorkFolders {
 
  private:
   void note(const std::string& name);
+  bool own_output(const struct stat& st) const;
   // A copy in a work folder: its file there, and the fit directory's file
   // when it was copied, trusted to tell a change only once it had not
   // changed for a while.
@@ -86,10 +108,20 @@ class WorkFolders {
   // copies `kept`: the path that failed (errno tells why), or empty.
   std::string fill(const std::string& dir, int number, const std::string& input, bool fresh,
                    std::vector<Copy>& kept);
+  // Makes the folder `dir` with its mark; false (errno tells why) when it
+  // cannot.
+  static bool make_marked(const std::string& dir);
+  // Whether `dir` is a folder with the mark.
+  static bool marked(const std::string& dir);
 
   std::string fit_;     // the fit directory, absolute
   std::string prefix_;  // the path of a work folder without its number
+  int first_ = 0;       // added to a run's number in its folder's name
   std::unordered_map<std::string, Seen> seen_;
+  // the files of voxa's standard output and error (device, inode)
+  std::vector<std::pair<dev_t, ino_t>> own_output_;
+  // linked files that another program writes: not watched
+  std::unordered_set<std::string> others_;
   // the copies in each folder as they were made
   std::unordered_map<int, std::vector<Copy>> copies_;
   // folders whose results were taken, ready for another run, and the
@@ -99,6 +131,8 @@ class WorkFolders {
   // the links in each folder, and every name a folder has linked
   std::unordered_map<int, std::vector<std::string>> links_;
   std::unordered_set<std::string> linked_;
+  // runs whose folders lie in the folder of kept results
+  std::unordered_set<int> parked_;
 };
 
 // What the model program leaves that the run in place would have left in

@@ -1,10 +1,12 @@
 // The check of a store of model results, entry by entry.
 #include "run/store_check.hpp"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "model/result_store.hpp"
 
@@ -25,6 +27,15 @@ int check_store(const std::string& dir) {
   if (s.damaged > 0) {
     std::printf("result store %s: %lld damaged entries, ignored and made again when needed\n",
                 dir.c_str(), static_cast<long long>(s.damaged));
+  }
+  for (const auto& [name, status] : s.failed) {
+    // stored by an older voxa: a run that failed is no result to replay
+    const std::string how = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                              : "signal " + std::to_string(WTERMSIG(status));
+    std::printf(
+        "result store %s: entry %s holds a failed model run (%s), ignored and made again when "
+        "needed\n",
+        dir.c_str(), name.c_str(), how.c_str());
   }
   if (s.future > 0) {
     std::printf("result store %s: %lld entries of a later format version, ignored\n", dir.c_str(),

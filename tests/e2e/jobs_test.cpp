@@ -4,9 +4,12 @@
 // interrupt stops every running model program at once.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -355,6 +358,55 @@ TEST(Jobs, AKilledVoxaLeavesNoModelProgram) {
     for (int i = 0; i < 500 && any_alive(); ++i) ::usleep(10'000);
     for (const pid_t pid : pids) EXPECT_FALSE(voxa_test::process_alive(pid)) << pid;
     EXPECT_FALSE(fs::exists(s.root() / "finished"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Logs in the fit directory never stop a fit with several jobs: voxa's own
+// standard output and error sent there (`voxa -j 4 > voxa.out 2>
+// voxa.err`), growing past 1 MiB with what the model program says on
+// standard error, and a log that another program keeps open and appends
+// to. The fit gives what it gives with one job, but for that other log.
+TEST(Jobs, LogsInTheFitDirectoryNeverStopTheFit) {
+  std::vector<std::map<std::string, std::string>> runs;
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(jobs);
+    Sandbox s(std::string("jobs_logs_") + jobs);
+    several_spectra(s);
+    // some 9 KiB on standard error every run, in lines of a few hundred bytes
+    voxa_test::script(s.bin() / "kelvor",
+                      "line=$(printf '%0400d' 0)\n"
+                      "for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22; do\n"
+                      "  echo \"kelvor says $i $line\" >&2\n"
+                      "done\n"
+                      "exec '" VOXA_STANDINS "/kelvor'\n");
+    voxa_test::spit(s / "fitlog.txt", std::string(100000, '-') + "\n");
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      const int fd = ::open((s / "fitlog.txt").c_str(), O_WRONLY | O_APPEND);
+      for (;;) {
+        if (::write(fd, "another program's line\n", 23) < 0) ::_exit(1);
+        ::usleep(2000);
+      }
+    }
+    const voxa_test::Outcome o = voxa_test::run_program(
+        s.work(), s.bin().string() + ":", s / "voxa.out", s / "voxa.err", {"--jobs", jobs}, 900);
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    EXPECT_EQ(o.exit_status, 0) << o.err.substr(o.err.size() -
+                                                std::min<std::size_t>(o.err.size(), 400));
+    EXPECT_GT(o.err.size(), std::size_t(1) << 20);
+    EXPECT_GT(fs::file_size(s / "fitlog.txt"), 100001U);
+    runs.push_back(files_of(s.work()));
+    runs.back().erase("fitlog.txt");
+  }
+  EXPECT_TRUE(runs[0] == runs[1]);
+  for (const auto& [name, bytes] : runs[0]) {
+    EXPECT_TRUE(runs[1].count(name) != 0 && runs[1][name] == bytes) << name << " differs";
   }
 }
 

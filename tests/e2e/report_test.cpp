@@ -5,6 +5,7 @@
 // named as not determined; a model run that fails during the estimate
 // leaves the fit's result in place.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <cmath>
 #include <filesystem>
@@ -370,6 +371,61 @@ TEST(Report, TheFitLeavesEverythingElseAsWithoutIt) {
       {},
       "The estimate could not be made: the model program left no result file for template "
       "lines.inp (it said: kelvor: not here).");
+}
+
+// Where no work folder can be made beside the fit directory (a name that
+// leaves no room for a folder's, a folder above it that cannot be written),
+// the estimate's model runs are made in place, as the fit's are: the report
+// is written, and the output and every file are those of the fit where
+// folders can be made, but for one line on standard error that says so.
+TEST(Report, WithoutWorkFoldersTheEstimateRunsInPlace) {
+  Sandbox plain("report_no_folders");
+  linear_fit(plain, false);
+  const voxa_test::Outcome want = plain.run(600, nullptr, {"--report"});
+  ASSERT_EQ(want.exit_status, 0);
+  struct Case {
+    const char* what;
+    std::function<fs::path(const fs::path&)> make;  // the fit directory; empty: cannot
+  };
+  const Case cases[] = {
+      {"long_name", [](const fs::path& root) { return root / std::string(245, 'f'); }},
+      {"read_only",
+       [](const fs::path& root) {
+         const fs::path above = root / "above", dir = above / "fit";
+         fs::create_directories(above);
+         if (::mount("tmpfs", above.c_str(), "tmpfs", 0, "size=1m") != 0) return fs::path();
+         fs::create_directories(dir);
+         if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=8m") != 0 ||
+             ::mount("tmpfs", above.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m") != 0) {
+           return fs::path();
+         }
+         return dir;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox s(std::string("report_no_folders_") + c.what);
+    const fs::path dir = c.make(s.root());
+    if (dir.empty()) {
+      ::umount2((s.root() / "above/fit").c_str(), MNT_DETACH);
+      ::umount2((s.root() / "above").c_str(), MNT_DETACH);
+      ADD_FAILURE() << "no read-only folder can be made here";
+      continue;
+    }
+    fs::create_directories(dir);
+    for (const char* f : {"input_voxa", "lines.inp", "exp.dat"}) fs::copy_file(plain / f, dir / f);
+    const voxa_test::Outcome o = voxa_test::run_program(
+        dir, s.bin().string() + ":", s.root() / "out.txt", s.root() / "err.txt", {"--report"}, 600);
+    const std::map<std::string, std::string> files = files_of(dir);
+    ::umount2(dir.c_str(), MNT_DETACH);
+    ::umount2(dir.parent_path().c_str(), MNT_DETACH);
+    EXPECT_EQ(o.exit_status, 0) << o.err;
+    EXPECT_EQ(o.out, want.out);
+    EXPECT_EQ(o.err.rfind("voxa: no work folders beside the fit directory (", 0), 0U) << o.err;
+    EXPECT_NE(o.err.find("): the model runs of the estimate are made in place\n"),
+              std::string::npos);
+    EXPECT_EQ(files, files_of(plain.work()));
+  }
 }
 
 }  // namespace

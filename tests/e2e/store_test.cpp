@@ -8,6 +8,7 @@
 
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/sha256.hpp"
 #include "support/workdir.hpp"
 
 namespace {
@@ -54,7 +56,7 @@ void store_fit(Sandbox& s, const char* w1_start = "1.5") {
     measured += buf;
   }
   voxa_test::spit(s / "exp.dat", measured);
-  const std::string count = "'" + (s.root() / "count").string() + "'";
+  const std::string count = std::string("'").append((s.root() / "count").string()).append("'");
   voxa_test::script(s.bin() / "kelvor",
                     "sum=$(cksum < INPUT)\n"
                     "echo \"run $sum\" >> " +
@@ -431,6 +433,201 @@ TEST(Store, CheckTellsWhatTheStoreHolds) {
                        std::to_string(entries.size() - 1) + " whole entries of " +
                        std::to_string(bytes) + " bytes\nresult store " + dir.string() +
                        ": 1 damaged entries, ignored and made again when needed\n");
+}
+
+// The model program of store_fit with `more` run after the stand-in, before
+// the exit with the stand-in's status.
+void model_then(const Sandbox& s, const std::string& more) {
+  const std::string text = voxa_test::slurp(s.bin() / "kelvor");
+  const std::string at = "; status=$?\n";
+  const std::size_t body = text.find('\n') + 1, end = text.find(at) + at.size();
+  voxa_test::script(s.bin() / "kelvor", text.substr(body, end - body) + more + text.substr(end));
+}
+
+// An entry as an older voxa wrote it for a run that failed: the status
+// line of a whole entry changed, its checksum made anew.
+void make_failed(const fs::path& entry, const char* status) {
+  std::string text = voxa_test::slurp(entry);
+  const std::size_t at = text.find("\nstatus ") + 8;
+  text.replace(at, text.find('\n', at) - at, status);
+  text.resize(text.size() - 72);
+  voxa_test::spit(entry, text + "sha256 " + voxa::to_hex(voxa::sha256(text)) + "\n");
+}
+
+// A model run that exits with a status other than 0 after writing its
+// result (a disk full, a crash) is not stored: the next run makes it again.
+// An entry of such a run left by an older voxa is named by --check and made
+// again.
+TEST(Store, AFailedRunIsMadeAgainNextTime) {
+  Sandbox s("store_failed");
+  store_fit(s);
+  const fs::path dir = s.root() / "store";
+  const std::vector<std::string> store = {"--store", dir.string()};
+  model_then(s, "[ -f '" + (s.root() / "failing").string() + "' ] && exit 3\n");
+  voxa_test::spit(s.root() / "failing", "");
+  const Result failing = run(s, store);
+  const std::vector<std::string> failed = take_log(s).started;
+  EXPECT_EQ(failing.o.exit_status, 0) << failing.o.err;
+  EXPECT_TRUE(entries_of(dir).empty());
+
+  // every input is run again (once: it comes back from the store after)
+  fs::remove(s.root() / "failing");
+  const Result want = run(s, store);
+  const std::vector<std::string> again = take_log(s).started;
+  EXPECT_EQ(std::set<std::string>(again.begin(), again.end()),
+            std::set<std::string>(failed.begin(), failed.end()));
+  expect_same(want, failing);
+  const std::vector<fs::path> entries = entries_of(dir);
+  ASSERT_GT(entries.size(), 2U);
+  make_failed(entries[1], "768");
+  const Outcome check = s.run(60, nullptr, {"--check", "--store", dir.string()});
+  EXPECT_NE(check.out.find("entry " + entries[1].filename().string() +
+                           " holds a failed model run (exit status 3), ignored and made again"),
+            std::string::npos)
+      << check.out;
+  expect_same(run(s, store), want);
+  EXPECT_EQ(take_runs(s), 1);
+}
+
+// A model program replaced while the fit runs (by a program that computes
+// another spectrum) leaves no result of the new program under the old one's
+// key: a later fit with the old program gives what it gives without a store.
+TEST(Store, AModelProgramReplacedDuringTheFitPoisonsNothing) {
+  Sandbox plain("store_replaced_plain"), s("store_replaced");
+  store_fit(plain);
+  store_fit(s);
+  const Result want = run(plain, {});
+  const std::string old_program = voxa_test::slurp(s.bin() / "kelvor");
+  // the new program moves the second line, and replaces the old one at its
+  // tenth run
+  const fs::path next = s.root() / "next_kelvor";
+  voxa_test::script(next, "sed 's/peak 708.0/peak 708.6/' INPUT > I2 && mv I2 INPUT\n" +
+                              old_program.substr(old_program.find('\n') + 1));
+  model_then(s, "[ $(grep -c '^run' '" + (s.root() / "count").string() + "') -ge 10 ] && cp '" +
+                    next.string() + "' '" + (s.bin() / "kelvor.new").string() + "' && mv '" +
+                    (s.bin() / "kelvor.new").string() + "' '" + (s.bin() / "kelvor").string() +
+                    "'\n");
+  const std::vector<std::string> store = {"--store", (s.root() / "store").string()};
+  for (const std::vector<std::string>& args : {store, with(store, {"--jobs", "3"})}) {
+    fs::remove_all(s.root() / "store");
+    const std::string replacing = voxa_test::slurp(s.bin() / "kelvor");
+    EXPECT_EQ(run(s, args).o.exit_status, 0);
+    voxa_test::script(s.bin() / "kelvor", old_program.substr(old_program.find('\n') + 1));
+    take_runs(s);
+    expect_same(run(s, store), want);
+    take_runs(s);
+    voxa_test::script(s.bin() / "kelvor", replacing.substr(replacing.find('\n') + 1));
+  }
+}
+
+// With the shipped cluster wrapper (here with an srun that runs the program
+// on this machine) the key sees the program that VOXA_MODEL names, and the
+// bytes of its file: another program, or the same file changed, finds none
+// of the results of the first.
+TEST(Store, TheClusterWrapperKeySeesTheProgramItRuns) {
+  struct Case {
+    const char* what;
+    const char* first;   // VOXA_MODEL of the first fit
+    const char* second;  // of the second, after the file `change` changed
+    const char* change;
+  };
+  const Case cases[] = {{"another program", "m1", "m2", ""},
+                        {"the file changed", "m1", "m1", "m1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox s(std::string("store_wrapper_") + c.what[0] + c.what[4]);
+    store_fit(s);
+    const std::string m1 = "exec '" VOXA_STANDINS "/kelvor'\n";
+    const std::string m2 = "sed 's/peak 708.0/peak 708.6/' INPUT > I2 && mv I2 INPUT\n" + m1;
+    voxa_test::script(s.root() / "m1", m1);
+    voxa_test::script(s.root() / "m2", m2);
+    fs::copy_file(fs::path(VOXA_SOURCE_DIR) / "examples/cluster/kelvor", s.bin() / "kelvor",
+                  fs::copy_options::overwrite_existing);
+    voxa_test::script(s.bin() / "srun",
+                      "while [ \"${1#--}\" != \"$1\" ]; do shift; done\nexec \"$@\"\n");
+    auto with_model = [&](const char* model) {
+      const std::string path = (s.root() / model).string();
+      return [path] { ::setenv("VOXA_MODEL", path.c_str(), 1); };
+    };
+    const std::vector<std::string> store = {"--store", (s.root() / "store").string()};
+    ASSERT_EQ(s.run(600, nullptr, store, with_model(c.first)).exit_status, 0);
+    if (*c.change != '\0') {
+      voxa_test::script(s.root() / c.change, m2);
+    }
+    const Outcome plain = s.run(600, nullptr, {}, with_model(c.second));
+    const Outcome stored = s.run(600, nullptr, store, with_model(c.second));
+    EXPECT_EQ(stored.exit_status, 0);
+    EXPECT_EQ(stored.out, plain.out);
+  }
+}
+
+// A model result that is a link to a file elsewhere is stored as that
+// file: a refit from the store gives what the fit gave, without a model run.
+TEST(Store, AResultThatIsALinkIsStoredAsTheFileItNames) {
+  Sandbox s("store_link");
+  store_fit(s);
+  fs::create_directories(s.root() / "results");
+  model_then(s, "n=$(ls '" + (s.root() / "results").string() + "' | wc -l); mv spect_out '" +
+                    (s.root() / "results").string() + "/'$n; ln -s '" +
+                    (s.root() / "results").string() + "/'$n spect_out\n");
+  const std::vector<std::string> store = {"--store", (s.root() / "store").string()};
+  const Result want = run(s, store);
+  ASSERT_EQ(want.o.exit_status, 0) << want.o.err;
+  take_runs(s);
+  for (const std::vector<std::string>& refit : {store, with(store, {"--jobs", "3"})}) {
+    expect_same(run(s, refit), want);
+    EXPECT_EQ(take_runs(s), 0);
+  }
+}
+
+// An entry that is a FIFO (or any file that is not a regular one) neither
+// hangs the fit nor --check: one warning, and the model runs instead.
+TEST(Store, AnEntryThatIsNoFileIsPassedOver) {
+  Sandbox s("store_fifo");
+  store_fit(s);
+  const fs::path dir = s.root() / "store";
+  const std::vector<std::string> store = {"--store", dir.string()};
+  const Result want = run(s, store);
+  take_runs(s);
+  const fs::path entry = entries_of(dir)[0];
+  fs::remove(entry);
+  ASSERT_EQ(::mkfifo(entry.c_str(), 0644), 0);
+  EXPECT_EQ(s.run(60, nullptr, {"--check", "--store", dir.string()}).exit_status, 0);
+  Result again;
+  again.o = s.run(120, nullptr, store);
+  again.files = files_of(s.work());
+  EXPECT_EQ(take_runs(s), 1);
+  const std::string warning = "voxa: warning: result store " + dir.string() + ": cannot read " +
+                              entry.filename().string() +
+                              ": not a regular file; the model is run instead\n";
+  const std::size_t at = again.o.err.find(warning);
+  ASSERT_NE(at, std::string::npos) << again.o.err;
+  again.o.err.erase(at, warning.size());
+  expect_same(again, want);
+}
+
+// A refit from the store with several jobs and profiles: the work folders
+// beside the fit directory stay few while it runs (results taken from the
+// store or read by the estimate do not leave one each).
+TEST(Store, WorkFoldersDoNotPileUpBesideTheFitDirectory) {
+  Sandbox s("store_folders");
+  store_fit(s);
+  const std::vector<std::string> args = {
+      "--store", (s.root() / "store").string(), "--jobs", "3", "--report", "--profile=W1"};
+  ASSERT_EQ(s.run(600, nullptr, args).exit_status, 0);
+  std::size_t most = 0;
+  const Outcome o = s.run(
+      600,
+      [&](pid_t) {
+        std::size_t n = 0;
+        for (const auto& e : fs::directory_iterator(s.root())) {
+          n += e.path().filename().string().find(".voxa_run_") != std::string::npos;
+        }
+        most = std::max(most, n);
+      },
+      args);
+  EXPECT_EQ(o.exit_status, 0);
+  EXPECT_LE(most, 40U);
 }
 
 }  // namespace

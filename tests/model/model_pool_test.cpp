@@ -94,7 +94,8 @@ TEST_F(Pool, AResultIsHandedBackAsTheRunInPlaceLeavesItAndNothingOfItStays) {
     for (const std::string& folder : folders) {
       for (const auto& e : fs::directory_iterator(fs::current_path().parent_path() / folder)) {
         const std::string name = e.path().filename().string();
-        EXPECT_TRUE(name == "INPUT" || name == "further.txt") << name;
+        EXPECT_TRUE(name == "INPUT" || name == "further.txt" || name == voxa::WorkFolders::kOwn)
+            << name;
         EXPECT_FALSE(e.is_symlink()) << name;
       }
     }
@@ -296,16 +297,31 @@ TEST_F(Pool, TheEndEndsEveryModelProgramAndRemovesTheFolder) {
   EXPECT_EQ(pool.counts().wasted, 3);
 }
 
+// Only folders that voxa marked as its own are removed: a folder of such a
+// name that is not marked stays, and the runs' folders pass its name over.
 TEST_F(Pool, AFolderLeftByAKilledRunIsRemovedAtTheStart) {
+  model("cat INPUT > spect_out\n");
   // one of an earlier version inside the fit directory, one beside it
   fs::create_directories(std::string(voxa::kRunFolder) + "/7");
   spit(std::string(voxa::kRunFolder) + "/7/INPUT", "old\n");
-  const fs::path beside = fs::current_path().parent_path() /
-                          ("." + fs::current_path().filename().string() + ".voxa_run_7");
-  fs::create_directories(beside);
-  spit(beside / "INPUT", "old\n");
+  const std::string prefix = "." + fs::current_path().filename().string() + ".voxa_run_";
+  const fs::path parent = fs::current_path().parent_path();
+  fs::create_directories(parent / (prefix + "7") / voxa::WorkFolders::kOwn);
+  spit(parent / (prefix + "7") / "INPUT", "old\n");
+  for (const char* name : {"1", "2_notes"}) {
+    fs::create_directories(parent / (prefix + name));
+    spit(parent / (prefix + name) / "mine.txt", "the user's\n");
+  }
   ModelPool pool(2, 0);
   EXPECT_FALSE(fs::exists(voxa::kRunFolder));
+  EXPECT_EQ(work_folders().size(), 2U);
+  pool.fetch("input A\n");
+  EXPECT_EQ(slurp("spect_out"), "input A\n");
+  pool.shut_down(0);
+  for (const char* name : {"1", "2_notes"}) {
+    EXPECT_EQ(slurp(parent / (prefix + name) / "mine.txt"), "the user's\n") << name;
+    fs::remove_all(parent / (prefix + name));
+  }
   EXPECT_TRUE(work_folders().empty());
 }
 

@@ -52,7 +52,7 @@ class Store : public WorkDir {
     store->on_warning([this](const std::string& w) { warnings.push_back(w); });
     return std::move(*store);
   }
-  ResultSource source() const { return {"run", "run.err", 7 << 8}; }
+  ResultSource source() const { return {"run", "run.err", 0}; }
 
   // Looks `input` up; the standard error text lands in out.err.
   bool get(ResultStore& store, const std::string& input) {
@@ -62,7 +62,7 @@ class Store : public WorkDir {
     const auto r = store.get(model_, input, "out", fd);
     ::close(fd);
     if (r) {
-      EXPECT_EQ(r->status, 7 << 8);
+      EXPECT_EQ(r->status, 0);
     }
     return r.has_value();
   }
@@ -108,7 +108,7 @@ TEST_F(Store, RoundTripByteForByte) {
   // a run without standard error text and an input with every byte value
   std::string odd;
   for (int c = 0; c < 256; ++c) odd += static_cast<char>(c);
-  ASSERT_TRUE(store.put(model_, odd, {"run", "", 7 << 8}));
+  ASSERT_TRUE(store.put(model_, odd, {"run", "", 0}));
   ASSERT_TRUE(get(store, odd));
   EXPECT_EQ(slurp("out.err"), "");
   EXPECT_EQ(slurp("out/spect_big"), big);
@@ -117,6 +117,47 @@ TEST_F(Store, RoundTripByteForByte) {
   EXPECT_EQ(stats.entries, 2);
   EXPECT_EQ(stats.damaged + stats.future + stats.temporaries, 0);
   EXPECT_GT(stats.bytes, 2 * big.size());
+}
+
+// What replays differently from the run is never handed out: an entry
+// that holds a run that failed (exit status 3, a signal: stored by an older
+// voxa) is passed over without a file written and named by the store's
+// statistics; a result that is a link is stored as the file it names; an
+// entry that is a FIFO neither blocks nor is read.
+TEST_F(Store, OnlyWhatReplaysAsTheRunIsHandedOut) {
+  ResultStore store = open();
+  for (const int status : {3 << 8, 11}) {
+    SCOPED_TRACE(status);
+    const std::string input = kInput + std::to_string(status);
+    ASSERT_TRUE(store.put(model_, input, {"run", "run.err", status}));
+    fs::remove_all("out");
+    fs::create_directories("out");
+    EXPECT_FALSE(store.get(model_, input, "out", -1, nullptr, false));
+    EXPECT_TRUE(fs::is_empty("out"));
+    const auto r = store.get(model_, input, "out", -1);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, status);
+  }
+  const auto stats = store.stats(true);
+  EXPECT_EQ(stats.entries, 0);
+  ASSERT_EQ(stats.failed.size(), 2U);
+  for (const auto& [name, status] : stats.failed) {
+    EXPECT_EQ(name, ResultStore::entry_name(model_, kInput + std::to_string(status)));
+  }
+
+  fs::remove("run/spect_b");
+  fs::create_symlink(fs::absolute("run/spect"), "run/spect_b");
+  ASSERT_TRUE(store.put(model_, kInput, source()));
+  ASSERT_TRUE(get(store, kInput));
+  EXPECT_FALSE(fs::is_symlink("out/spect_b"));
+  EXPECT_EQ(slurp("out/spect_b"), slurp("run/spect"));
+
+  fs::remove(entry(kInput));
+  ASSERT_EQ(::mkfifo(entry(kInput).c_str(), 0644), 0);
+  EXPECT_FALSE(get(store, kInput));
+  ASSERT_EQ(warnings.size(), 1U);
+  EXPECT_NE(warnings[0].find("not a regular file"), std::string::npos) << warnings[0];
+  EXPECT_EQ(store.stats(true).entries, 0);
 }
 
 // One byte of INPUT or of the model program's file makes another key.
