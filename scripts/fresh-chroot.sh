@@ -6,8 +6,10 @@
 # yet; /proc, /sys, /dev, /dev/pts and /dev/shm (the sanitizers, the terminal
 # tests and the fuzz runs need them) are mounted for the run and unmounted
 # however it ends. `make test` installs packages into the chroot: keep a copy
-# of a new one (cp -a) to try again on a fresh system.
-#   scripts/fresh-chroot.sh DIR BRANCH ["COMMANDS"]
+# of a new one (cp -a) to try again on a fresh system. The fresh /sys has
+# no control groups mounted, as in many containers; with CGROUPS=host the
+# machine's /sys/fs/cgroup is bound in, as a booted system has them.
+#   [CGROUPS=host] scripts/fresh-chroot.sh DIR BRANCH ["COMMANDS"]
 #   default COMMANDS: time make demo && time make test
 set -e
 [ $# -ge 2 ] || { echo "usage: $0 DIR BRANCH [\"COMMANDS\"]" >&2; exit 2; }
@@ -35,6 +37,14 @@ for m in proc sys dev dev/pts dev/shm; do
   esac
   mounted="$m $mounted"
 done
+if [ "${CGROUPS:-}" = host ]; then
+  mount --rbind /sys/fs/cgroup "$dir/sys/fs/cgroup"
+  # what is unmounted here stays mounted on the machine
+  mount --make-rslave "$dir/sys/fs/cgroup"
+  for m in $(findmnt -rn -o TARGET -R "$dir/sys/fs/cgroup" | sort); do
+    mounted="${m#"$dir"/} $mounted"
+  done
+fi
 
 rm -rf "$dir/root/voxa"
 git clone -q -b "$branch" "$repo" "$dir/root/voxa"

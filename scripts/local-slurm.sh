@@ -12,8 +12,9 @@
 #   export SLURM_CONF="$(scripts/local-slurm.sh conf)"
 # The folder is $LOCAL_SLURM_DIR, by default voxa-local-slurm in $TMPDIR
 # (or /tmp). The node has as many CPUs as `nproc` counts; processes are
-# tracked by parentage (no cgroups needed), tasks are not bound, nothing is
-# accounted. The daemons run as root (slurmd must), so start needs root.
+# tracked by parentage, tasks are not bound, nothing is accounted: no
+# control groups are needed, and none need be mounted. The daemons run as
+# root (slurmd must), so start needs root.
 set -e
 # the daemons live in the system folders, which a user's PATH may lack
 PATH=$PATH:/usr/sbin:/sbin
@@ -114,6 +115,16 @@ MinJobAge=300
 KillWait=5
 NodeName=$host NodeAddr=127.0.0.1 CPUs=$cpus State=UNKNOWN
 PartitionName=local Nodes=$host Default=YES MaxTime=INFINITE State=UP
+EOF
+  # slurmd loads a control-group plugin whatever the plugins above are,
+  # and fails where /sys/fs/cgroup is not mounted (a container, a chroot):
+  # it is given an empty folder of this cluster's own, which nothing reads
+  # as the node neither tracks, binds nor accounts through control groups.
+  mkdir -p "$dir/cgroup"
+  cat > "$dir/cgroup.conf" << EOF
+CgroupPlugin=cgroup/v1
+CgroupMountpoint=$dir/cgroup
+CgroupAutomount=no
 EOF
 }
 

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,7 +17,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 
 #include "base/files.hpp"
 #include "base/interrupt.hpp"
@@ -34,46 +32,14 @@ void pause_briefly() {
   ::nanosleep(&ts, nullptr);  // a signal ends the pause early
 }
 
-struct Load {
-  double last_minute = 0;  // processes that wanted a processor, on average
-  int now = 0;             // processes that want one now, this one included (0: unknown)
-};
-
-Load load_now() {
-  std::ifstream f("/proc/loadavg");
-  double b = 0, c = 0;
-  char slash = 0;
-  Load load;
-  if (!(f >> load.last_minute >> b >> c >> load.now >> slash)) return Load{};
-  return load;
-}
-
-// Microseconds since boot during which some task of this machine waited
-// for a processor; -1 where the system does not keep the count.
-long long processor_wait_total() {
-  std::ifstream f("/proc/pressure/cpu");
-  std::string some, avg10, avg60, avg300, total;
-  if (!(f >> some >> avg10 >> avg60 >> avg300 >> total) || some != "some" ||
-      total.rfind("total=", 0) != 0) {
-    return -1;
-  }
-  return std::strtoll(total.c_str() + 6, nullptr, 10);
-}
-
 [[noreturn]] void fail(const std::string& where) { runtime_error(where, std::strerror(errno)); }
 
 }  // namespace
 
 ModelPool::ModelPool(int jobs, double timeout_seconds, std::shared_ptr<StoredResults> store)
-    : jobs_(jobs), timeout_(timeout_seconds), store_(std::move(store)) {
+    : jobs_(jobs), timeout_(timeout_seconds), store_(std::move(store)), machine_(this_machine()) {
   std::error_code ec;
   std::filesystem::remove_all(kRunFolder, ec);
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) cpus_ = CPU_COUNT(&set);
-  if (cpus_ < 1) cpus_ = 1;
-  waits_total_ = processor_wait_total();
-  waits_at_ = monotonic_seconds();
 }
 
 ModelPool::~ModelPool() { shut_down(0); }
@@ -91,27 +57,7 @@ bool ModelPool::guess_allowed() {
   // nothing from the runs that are needed, however busy this machine is.
   if (timed_runs_ >= 3 && model_cpu_ < 0.1 * model_wall_) return true;
   if (gate_) return gate_();
-  return processor_idle();
-}
-
-bool ModelPool::processor_idle() {
-  // A processor is idle when no task of the machine has had to wait for
-  // one of late (a quarter of a second, smoothed: a count of the tasks
-  // that want one now changes from one moment to the next on a busy
-  // machine), and when fewer tasks want one now than there are.
-  const double now = monotonic_seconds();
-  if (now - waits_at_ >= 0.02) {
-    const long long total = processor_wait_total();
-    if (total >= 0 && waits_total_ >= 0) {
-      const double share = double(total - waits_total_) * 1e-6 / (now - waits_at_);
-      waited_share_ += std::min(1.0, (now - waits_at_) / 0.25) * (share - waited_share_);
-    }
-    waits_total_ = total;
-    waits_at_ = now;
-  }
-  if (waits_total_ >= 0 && waited_share_ > 0.05) return false;
-  const int runnable = load_now().now;
-  return runnable > 0 && runnable + 1 <= cpus_;
+  return machine_->processor_idle();
 }
 
 void ModelPool::drain(Job& run) {
@@ -380,13 +326,11 @@ bool ModelPool::reap() {
     if (runs_[r].child.poll()) {
       drain(runs_[r]);
       if (!runs_[r].child.ending()) {
-        // the time the run could have had a processor: on a machine with
-        // more work than processors, its share of them
-        const double load = load_now().last_minute;
-        const double share = load > cpus_ ? cpus_ / load : 1.0;
+        const ProcessorUse use =
+            machine_->use_of(runs_[r].child, monotonic_seconds() - runs_[r].started_at);
         ++timed_runs_;
-        model_cpu_ += runs_[r].child.cpu_seconds();
-        model_wall_ += share * (monotonic_seconds() - runs_[r].started_at);
+        model_cpu_ += use.used;
+        model_wall_ += use.could_have;
       }
       running_.erase(running_.begin() + std::ptrdiff_t(k));
       finish(r, runs_[r].child.status());

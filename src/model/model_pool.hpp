@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "base/child.hpp"
+#include "model/machine.hpp"
 #include "model/model_runner.hpp"
 #include "model/stored_results.hpp"
 #include "model/work_folder.hpp"
@@ -94,6 +95,8 @@ class ModelPool final : public ModelRunner {
   // runs elsewhere, a gate that always opens: guesses take the free places
   // of the pool.
   void set_guess_gate(std::function<bool()> gate) { gate_ = std::move(gate); }
+  // The machine the rule for guesses reads (by default this one).
+  void set_machine(std::unique_ptr<Machine> machine) { machine_ = std::move(machine); }
 
   RunnerCounts counts() const override { return counts_; }
   int jobs() const override { return jobs_; }
@@ -150,7 +153,6 @@ class ModelPool final : public ModelRunner {
   std::string err_of(const Job& run) const;
   void forget(Job& run);  // its folder and kept output go
   bool guess_allowed();   // whether a run ahead of need may start now
-  bool processor_idle();  // whether this machine has a processor to spare
 
   int jobs_;
   double timeout_;
@@ -167,17 +169,13 @@ class ModelPool final : public ModelRunner {
   std::vector<std::size_t> running_;
   int next_number_ = 0;
   WorkFolders folders_;
-  int cpus_ = 1;
+  std::unique_ptr<Machine> machine_;
   std::function<bool()> gate_;
   std::int64_t guesses_ = 0, guesses_paid_ = 0;
   // the processor time of the runs that ended by themselves so far, and
   // the time they could have had a processor
   std::int64_t timed_runs_ = 0;
   double model_cpu_ = 0, model_wall_ = 0;
-  // how much of late some task of the machine waited for a processor
-  long long waits_total_ = -1;  // its count when last read
-  double waits_at_ = 0;         // and when
-  double waited_share_ = 0;     // the share of the time, smoothed
   bool shut_ = false;
   RunnerCounts counts_;
 };

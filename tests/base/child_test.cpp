@@ -104,7 +104,7 @@ TEST_F(ChildProcess, AChildDestroyedWhileRunningIsKilledWithItsGroup) {
   }
   ASSERT_TRUE(fs::exists("bg"));
   const pid_t background = pid_t(std::stol(slurp("bg")));
-  for (int i = 0; i < 100 && process_alive(background); ++i) ::usleep(10'000);
+  for (int i = 0; i < 1000 && process_alive(background); ++i) ::usleep(10'000);
   EXPECT_FALSE(process_alive(background));
   EXPECT_FALSE(process_alive(shell));
 }

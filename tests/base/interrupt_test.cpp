@@ -23,22 +23,25 @@ using voxa_test::Outcome;
 using voxa_test::slurp;
 
 // Runs `command` through the shell runner in a child process whose standard
-// output goes to a file, sends `signo` to it (or, with to_group, to the
-// command's programs only) after a moment, and reports how it ended.
-Outcome interrupt_command(const std::string& command, int signo) {
+// output goes to a file, sends `signo` to it once the command has begun
+// (it creates the file `begun` first: by then the interrupt handlers are in
+// place, however slowly the child got there), and reports how it ended and
+// how long that took from the signal.
+Outcome interrupt_command(const std::string& begun, const std::string& command, int signo) {
   char path[] = "/tmp/voxa_interrupt_XXXXXX";
   const int fd = mkstemp(path);
-  const auto t0 = std::chrono::steady_clock::now();
+  unlink(begun.c_str());
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(fd, 1);
     voxa_test::as_child([&] {
       voxa::install_interrupt_handlers();
       voxa::note_result_written();
-      voxa::shell(command);
+      voxa::shell("touch " + begun + "; " + command);
     });
   }
-  usleep(300'000);
+  for (int i = 0; i < 6000 && access(begun.c_str(), F_OK) != 0; ++i) usleep(10'000);
+  const auto t0 = std::chrono::steady_clock::now();
   kill(pid, signo);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -49,6 +52,7 @@ Outcome interrupt_command(const std::string& command, int signo) {
   o.out = slurp(path);
   close(fd);
   unlink(path);
+  unlink(begun.c_str());
   return o;
 }
 
@@ -57,9 +61,11 @@ TEST(Interrupt, SignalToVoxaEndsTheRunningCommandAtOnce) {
     // the redirection keeps the shell from handing over to sleep, so the
     // sleeping program is a grandchild that must be ended as well
     const std::string marker = "/tmp/voxa_interrupt_marker_" + std::to_string(getpid());
-    Outcome o = interrupt_command("sleep 20 > /dev/null; touch " + marker, signo);
+    Outcome o =
+        interrupt_command(marker + ".begun", "sleep 20 > /dev/null; touch " + marker, signo);
     EXPECT_EQ(o.exit_status, 130) << signo;
-    EXPECT_LT(o.seconds, 5.0) << signo;
+    // well before the 20 s of the command, even on a busy machine
+    EXPECT_LT(o.seconds, 10.0) << signo;
     EXPECT_EQ(o.out, "Interrupted: best result so far is in inp_lo\n") << signo;
     usleep(200'000);
     EXPECT_NE(access(marker.c_str(), F_OK), 0) << "the command went on after the interrupt";

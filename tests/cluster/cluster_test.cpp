@@ -134,8 +134,18 @@ class Cluster : public ::testing::Test {
     return shell("squeue -h -o '%i %j %T'; squeue -h -s -o '%i %j'").out;
   }
 
-  // Waits up to `seconds` for the queue to empty and returns what is left.
-  static std::string queue_after(double seconds) {
+  // A job or step that has ended (its program over, or cancelled by srun)
+  // stays in the queue, COMPLETING, until slurmd has cleaned up after it:
+  // ended what is left of its processes (SIGKILL after KillWait, 5 s) and
+  // reported it complete. That takes a moment on a quiet machine and
+  // seconds on a busy one; a job that outlived its run would stay longer:
+  // the model programs that a run's end must cut short sleep 60 s.
+  static constexpr double kCleanUpSeconds = 20;
+
+  // Waits until slurmd has cleaned up after the jobs that ended (at most
+  // kCleanUpSeconds) and returns what is left in the queue.
+  static std::string queue_after_clean_up() {
+    const double seconds = kCleanUpSeconds;
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     std::string left = queue();
     while (!left.empty() && std::chrono::steady_clock::now() < until) {
@@ -207,7 +217,7 @@ TEST_F(Cluster, JobPerRunFromTheLoginNodeMatchesTheSequentialRun) {
   two_template_fit(ref.work());
   ref.run(300);
   EXPECT_EQ(snapshot(s.work()), snapshot(ref.work()));
-  EXPECT_EQ(queue_after(5), "");
+  EXPECT_EQ(queue_after_clean_up(), "");
 }
 
 // (b) voxa inside an allocation, a step per model run, with salloc and with
@@ -228,7 +238,7 @@ TEST_F(Cluster, StepPerRunInsideAnAllocationMatchesTheSequentialRun) {
   EXPECT_EQ(slurp(a.root() / "stdout.txt"), alone.out);
   EXPECT_EQ(slurp(a.root() / "stderr.txt"), alone.err);
   EXPECT_EQ(snapshot(a.work()), snapshot(ref.work()));
-  EXPECT_EQ(queue_after(5), "");
+  EXPECT_EQ(queue_after_clean_up(), "");
 
   Sandbox b("cluster_sbatch");
   two_template_fit(b.work());
@@ -245,7 +255,7 @@ TEST_F(Cluster, StepPerRunInsideAnAllocationMatchesTheSequentialRun) {
   fs::remove(b / "voxa.out");
   fs::remove(b / "voxa.err");
   EXPECT_EQ(snapshot(b.work()), snapshot(ref.work()));
-  EXPECT_EQ(queue_after(5), "");
+  EXPECT_EQ(queue_after_clean_up(), "");
 }
 
 // Many fits as a job array: three fits and one that stops on an error (its
@@ -296,7 +306,7 @@ TEST_F(Cluster, JobArrayOfFitsIsCollected) {
   EXPECT_EQ(slurp(s.root() / "results.txt"), expected);
   EXPECT_NE(slurp(fits / "d" / "voxa.err").find("STOP Error"), std::string::npos)
       << slurp(fits / "d" / "voxa.err");
-  EXPECT_EQ(queue_after(5), "");
+  EXPECT_EQ(queue_after_clean_up(), "");
 }
 
 // However a run ends, its job ends with it: runs ended as not needed, a run
@@ -313,13 +323,13 @@ struct End {
 
 // The fit in place never tries a width of 3 or more; under --jobs 4 the
 // simplex starts such points ahead of need (expansions) in the cluster's
-// free places, and none of them is taken. A model run of such a point waits 40 s, leaving a mark
+// free places, and none of them is taken. A model run of such a point waits 60 s, leaving a mark
 // that shows that the case ended a run at all. (A wrapper that lets such a job run on after its run
 // has ended shows here only as a fit twice as long: the job ends with its model program, before the
 // fit does. The timeout and Ctrl-C cases catch it.)
 const char* const kSlowAhead =
     "w=$(awk '/^peak/ { print $NF; exit }' INPUT)\n"
-    "if awk \"BEGIN { exit !($w >= 3.0) }\"; then touch \"$MARK\"; sleep 40; else sleep 0.3; fi\n";
+    "if awk \"BEGIN { exit !($w >= 3.0) }\"; then touch \"$MARK\"; sleep 60; else sleep 0.3; fi\n";
 
 // gtest names a case by its name instead of dumping its bytes
 void PrintTo(const End& e, std::ostream* os) { *os << e.name; }
@@ -364,7 +374,7 @@ TEST_P(ClusterEnd, LeavesNoJob) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == e.exit_status)
       << status << "\n"
       << slurp(s.root() / "stderr.txt");
-  EXPECT_EQ(queue_after(5), "");
+  EXPECT_EQ(queue_after_clean_up(), "");
   // and nothing of the runs is left in the fit directory
   EXPECT_FALSE(fs::exists(s / ".voxa_model_runs"));
   // A run ahead of need did start, so that the empty queue above shows that
@@ -377,12 +387,12 @@ TEST_P(ClusterEnd, LeavesNoJob) {
 INSTANTIATE_TEST_SUITE_P(
     Ways, ClusterEnd,
     ::testing::Values(End{"not_needed", 4, kSlowAhead, {}, 0, 0},
-                      End{"timeout_jobs2", 2, "sleep 30\n", {"--model-timeout", "2"}, 0, 1},
-                      End{"timeout_in_place", 1, "sleep 30\n", {"--model-timeout", "2"}, 0, 1},
-                      End{"sigint_jobs2", 2, "sleep 30\n", {}, SIGINT, 130},
-                      End{"sigint_in_place", 1, "sleep 30\n", {}, SIGINT, 130},
-                      End{"sigterm_jobs2", 2, "sleep 30\n", {}, SIGTERM, 130},
-                      End{"sigterm_in_place", 1, "sleep 30\n", {}, SIGTERM, 130}),
+                      End{"timeout_jobs2", 2, "sleep 60\n", {"--model-timeout", "2"}, 0, 1},
+                      End{"timeout_in_place", 1, "sleep 60\n", {"--model-timeout", "2"}, 0, 1},
+                      End{"sigint_jobs2", 2, "sleep 60\n", {}, SIGINT, 130},
+                      End{"sigint_in_place", 1, "sleep 60\n", {}, SIGINT, 130},
+                      End{"sigterm_jobs2", 2, "sleep 60\n", {}, SIGTERM, 130},
+                      End{"sigterm_in_place", 1, "sleep 60\n", {}, SIGTERM, 130}),
     [](const ::testing::TestParamInfo<End>& info) { return std::string(info.param.name); });
 
 }  // namespace

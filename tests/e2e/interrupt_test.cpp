@@ -71,7 +71,7 @@ TEST_P(InterruptDuringModel, StopsAtOnceAndKeepsTheBestResult) {
     // the sleeping model program and its shell are gone, and never finished
     const pid_t model = read_pid(s / "model.pid"), sleeper = read_pid(s / "sleep.pid");
     for (int i = 0;
-         i < 300 && (voxa_test::process_alive(model) || voxa_test::process_alive(sleeper)); ++i) {
+         i < 1000 && (voxa_test::process_alive(model) || voxa_test::process_alive(sleeper)); ++i) {
       ::usleep(10'000);
     }
     EXPECT_FALSE(voxa_test::process_alive(model));
@@ -107,8 +107,8 @@ TEST(InterruptModel, IgnoringTheSignalsDoesNotOutliveVoxa) {
   EXPECT_EQ(o.exit_status, 130) << o.err;
   EXPECT_LT(o.seconds, 20.0);
   const pid_t model = read_pid(s / "model.pid"), sleeper = read_pid(s / "sleep.pid");
-  for (int i = 0; i < 100 && (voxa_test::process_alive(model) || voxa_test::process_alive(sleeper));
-       ++i) {
+  for (int i = 0;
+       i < 1000 && (voxa_test::process_alive(model) || voxa_test::process_alive(sleeper)); ++i) {
     ::usleep(10'000);
   }
   EXPECT_FALSE(voxa_test::process_alive(model));

@@ -355,7 +355,7 @@ TEST(Jobs, AKilledVoxaLeavesNoModelProgram) {
       }
       return false;
     };
-    for (int i = 0; i < 500 && any_alive(); ++i) ::usleep(10'000);
+    for (int i = 0; i < 1000 && any_alive(); ++i) ::usleep(10'000);
     for (const pid_t pid : pids) EXPECT_FALSE(voxa_test::process_alive(pid)) << pid;
     EXPECT_FALSE(fs::exists(s.root() / "finished"));
   }

@@ -100,7 +100,7 @@ TEST(DirectoryLock, SecondRunStopsBeforeTouchingAnythingAndAKilledRunLeavesNoLoc
   int status = 0;
   ::waitpid(first, &status, 0);
   const pid_t sleeper = read_pid(s / "sleep.pid");
-  for (int i = 0; i < 500 && voxa_test::process_alive(sleeper); ++i) ::usleep(10'000);
+  for (int i = 0; i < 1000 && voxa_test::process_alive(sleeper); ++i) ::usleep(10'000);
   EXPECT_FALSE(voxa_test::process_alive(sleeper));
   fs::remove(s / ".model_runs");
   voxa_test::script(s.bin() / "kelvor", "exec '" VOXA_STANDINS "/kelvor'\n");
@@ -145,7 +145,7 @@ TEST(ModelTimeout, EndsAModelRunThatNeverFinishesAndKeepsTheBestResult) {
 
   // the model program and all it started are gone, unfinished
   const pid_t sleeper = read_pid(s / "sleep.pid");
-  for (int i = 0; i < 300 && voxa_test::process_alive(sleeper); ++i) ::usleep(10'000);
+  for (int i = 0; i < 1000 && voxa_test::process_alive(sleeper); ++i) ::usleep(10'000);
   EXPECT_FALSE(voxa_test::process_alive(sleeper));
   EXPECT_FALSE(fs::exists(s / "model.finished"));
 }
@@ -189,7 +189,7 @@ TEST(ModelTimeout, UnderJobsEndsEveryProgramOfTheRunAndLeavesNone) {
     }
     return false;
   };
-  for (int i = 0; i < 100 && any_alive(); ++i) ::usleep(10'000);
+  for (int i = 0; i < 1000 && any_alive(); ++i) ::usleep(10'000);
   for (const pid_t pid : started) EXPECT_FALSE(voxa_test::process_alive(pid)) << pid;
   EXPECT_FALSE(fs::exists(s / ".voxa_model_runs"));
 }

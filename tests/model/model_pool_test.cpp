@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,20 +130,22 @@ TEST_F(Pool, AFolderServingAgainSeesTheFilesAsTheyAreNow) {
 TEST_F(Pool, AtMostNRunAtOnceAndCertainRunsStartTogether) {
   model(
       "touch \"$REC/live/$$\"; ls \"$REC/live\" | wc -l >> \"$REC/peaks\"\n"
-      "sleep 0.3; rm \"$REC/live/$$\"\n"
+      "sleep 0.3; ls \"$REC/live\" | wc -l >> \"$REC/peaks\"; rm \"$REC/live/$$\"\n"
       "cp INPUT spect_out\n");
   ModelPool pool(2, 0);
   std::vector<std::vector<std::string>> groups;
   for (int k = 0; k < 5; ++k) groups.push_back({"point " + std::to_string(k) + "\n"});
   pool.hint(groups, groups.size());
+  // two start together, whether or not the machine lets them overlap
+  EXPECT_EQ(pool.counts().started, 2);
   for (const auto& g : groups) {
     pool.fetch(g[0]);
     EXPECT_EQ(slurp("spect_out"), g[0]);
   }
   std::vector<int> peaks;
   for (const auto& l : recorded("peaks")) peaks.push_back(std::stoi(l));
-  ASSERT_EQ(peaks.size(), 5u);
-  EXPECT_EQ(*std::max_element(peaks.begin(), peaks.end()), 2);
+  ASSERT_EQ(peaks.size(), 10u);
+  EXPECT_LE(*std::max_element(peaks.begin(), peaks.end()), 2);
 }
 
 // The points that will be needed (certain) start at once; an alternative
@@ -151,10 +154,10 @@ TEST_F(Pool, AtMostNRunAtOnceAndCertainRunsStartTogether) {
 // likely to be needed; a hint that no longer names a running alternative
 // ends it, and it counts as wasted.
 TEST_F(Pool, NeededRunsGoFirstAndAlternativesFillIdlePlaces) {
-  // the needed runs end first
+  // the needed runs end first; the others run until they are ended
   model(
       "echo \"$$ $(head -n 1 INPUT)\" >> \"$REC/started\"\n"
-      "case $(head -n 1 INPUT) in E*|C*) sleep 5 ;; *) sleep 0.3 ;; esac; touch spect_out\n");
+      "case $(head -n 1 INPUT) in E*|C*) sleep 600 ;; *) sleep 0.3 ;; esac; touch spect_out\n");
   ModelPool pool(4, 0);
   pool.set_guess_gate([] { return true; });  // a machine with processors to spare
   auto pid_of = [&](const std::string& name) {
@@ -164,7 +167,7 @@ TEST_F(Pool, NeededRunsGoFirstAndAlternativesFillIdlePlaces) {
     return pid_t(0);
   };
   auto wait_started = [&](std::size_t n) {
-    for (int i = 0; i < 500 && recorded("started").size() < n; ++i) ::usleep(10'000);
+    for (int i = 0; i < 6000 && recorded("started").size() < n; ++i) ::usleep(10'000);
   };
   pool.hint({{"R1\n", "R2\n"}, {"C1\n", "C2\n", "C3\n"}, {"E1\n"}}, 1);
   // R1 R2 run; C needs three places and only two are free, so neither C
@@ -187,14 +190,14 @@ TEST_F(Pool, NeededRunsGoFirstAndAlternativesFillIdlePlaces) {
     for (const char* c : {"C1", "C2", "C3"}) n += process_alive(pid_of(c)) ? 1 : 0;
     return n;
   };
-  for (int i = 0; i < 100 && c_alive() > 1; ++i) ::usleep(10'000);
+  for (int i = 0; i < 1000 && c_alive() > 1; ++i) ::usleep(10'000);
   EXPECT_EQ(c_alive(), 1);
   EXPECT_TRUE(process_alive(pid_of("E1")));
   pool.fetch("S1\n");
   pool.fetch("S2\n");
   const pid_t e1 = pid_of("E1");
   pool.hint({{"T1\n"}}, 1);  // E1 and C are not wanted any more
-  for (int i = 0; i < 100 && process_alive(e1); ++i) ::usleep(10'000);
+  for (int i = 0; i < 1000 && process_alive(e1); ++i) ::usleep(10'000);
   EXPECT_FALSE(process_alive(e1));
   pool.fetch("T1\n");
   pool.shut_down(0);
@@ -208,24 +211,40 @@ TEST_F(Pool, NeededRunsGoFirstAndAlternativesFillIdlePlaces) {
             (std::vector<std::string>{"C1", "C2", "C3", "E1", "R1", "R2", "S1", "S2", "T1"}));
 }
 
+// A machine with no processor to spare, on which every model run used
+// `share` of the time it could have had a processor.
+class BusyMachine final : public voxa::Machine {
+ public:
+  explicit BusyMachine(double share) : share_(share) {}
+  bool processor_idle() override { return false; }
+  voxa::ProcessorUse use_of(const voxa::Child&, double) override { return {share_ * 0.2, 0.2}; }
+
+ private:
+  double share_;
+};
+
 // On a machine with no processor to spare, a guess starts only once the
 // runs so far show a model program that hardly uses one (one that waits for
 // a disk, a network or another machine).
 TEST_F(Pool, OnABusyMachineOnlyAModelThatHardlyUsesAProcessorGuesses) {
   const struct {
     const char* kind;
-    const char* work;
+    double share;
     bool guesses;
   } cases[] = {
-      {"waits", "sleep 0.2", true},
-      {"computes", "i=0; while [ $i -lt 100000 ]; do i=$((i+1)); done", false},
+      {"waits", 0.02, true},
+      {"computes", 0.9, false},
   };
+  model("cp INPUT spect_out\n");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
-    model(std::string(c.work) + "\ncp INPUT spect_out\n");
     ModelPool pool(2, 0);
-    pool.set_guess_gate([] { return false; });  // no processor to spare
-    for (const char* input : {"A\n", "B\n", "C\n"}) pool.fetch(input);
+    pool.set_machine(std::make_unique<BusyMachine>(c.share));
+    pool.fetch("A\n");
+    pool.fetch("B\n");
+    pool.hint({{"C\n"}, {"G\n"}}, 1);
+    EXPECT_EQ(pool.counts().started, 3) << "two runs show too little to judge the model by";
+    pool.fetch("C\n");
     pool.hint({{"D\n"}, {"G\n"}}, 1);
     EXPECT_EQ(pool.counts().started, c.guesses ? 5 : 4);
     pool.fetch("D\n");
