@@ -7,6 +7,7 @@
 
 #include "base/files.hpp"
 #include "base/stop.hpp"
+#include "model/results_in_place.hpp"
 
 namespace voxa {
 
@@ -123,6 +124,10 @@ void file_read_model(double* ycol, std::int32_t n, double de, std::int32_t mskip
                      std::int32_t inorm) {
   double largest[2] = {0, 0};
   const ModelRead r = read_model_result("mspect", ycol, n, de, mskip, rms, inorm, largest);
+  if (r == ModelRead::ok) return;
+  // A result left in place would be taken for a file of the user's by the
+  // next run, which then refuses to start.
+  remove_results_in_place();
   switch (r) {
     case ModelRead::ok: return;
     case ModelRead::missing:

@@ -4,7 +4,6 @@
 // then the comparison fit.
 #include "spectra/eval_spectr.hpp"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include "base/stop.hpp"
 #include "compare/gn_straight.hpp"
 #include "model/file_read_model.hpp"
+#include "model/results_in_place.hpp"
 #include "model/wrinput.hpp"
 #include "spectra/archive.hpp"
 
@@ -92,6 +92,8 @@ void run_model(Run& run, std::int32_t iprint) {
     stop("Error");
   }
   shell("cp spect*  mspect");
+  // a fit killed from here on leaves this result: its rerun must know it
+  record_results_in_place();
 }
 
 // Reporting evaluations: the template listing (reference evaluation only),
@@ -127,19 +129,7 @@ class ResultInPlace {
   ResultInPlace& operator=(const ResultInPlace&) = delete;
   ~ResultInPlace() {
     if (std::uncaught_exceptions() <= unwinding_ || interrupt_signal() == 0) return;
-    DIR* d = ::opendir(".");
-    if (!d) return;
-    std::vector<std::string> names;
-    while (const dirent* e = ::readdir(d)) {
-      const std::string_view name = e->d_name;
-      struct stat st {};
-      // as "rm spect*" would: never a directory
-      if (name.starts_with("spect") && ::lstat(e->d_name, &st) == 0 && !S_ISDIR(st.st_mode)) {
-        names.emplace_back(name);
-      }
-    }
-    ::closedir(d);
-    for (const std::string& name : names) ::unlink(name.c_str());
+    remove_results_in_place();
   }
 
  private:
