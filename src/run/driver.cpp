@@ -86,6 +86,25 @@ void show(const std::string& text) {
   }
 }
 
+// Stops before anything is deleted on what the clearing commands and the
+// model runs would take for their own.
+void refuse_what_the_run_would_take() {
+  // They delete by prefix: a file of the user's under one of the prefixes
+  // that no run wrote (not of archive form, nor the result a killed fit
+  // left) would be lost without a word.
+  if (const std::vector<std::string> lost = check::user_files_a_run_deletes(); !lost.empty()) {
+    rec::out("(2a)"_fmt, "Error file would be deleted: ", lost.front());
+    stop("Error-file");
+  }
+  // A folder under the prefix of the model's results would be copied and
+  // moved with them by every model run, which then fails.
+  if (const std::vector<std::string> folders = check::folders_taken_for_results();
+      !folders.empty()) {
+    rec::out("(2a)"_fmt, "Error folder named like a model result: ", folders.front());
+    stop("Error-file");
+  }
+}
+
 // The phases of one run.
 [[noreturn]] void fit(const Options& options) {
   const auto start = std::chrono::steady_clock::now();
@@ -133,21 +152,7 @@ void show(const std::string& text) {
     status::use_store();
   }
 
-  // The clearing commands and the model runs delete by prefix: a file of
-  // the user's under one of the prefixes that no run wrote (not of archive
-  // form, nor the result a killed fit left) would be lost without a word,
-  // so nothing is deleted then.
-  if (const std::vector<std::string> lost = check::user_files_a_run_deletes(); !lost.empty()) {
-    rec::out("(2a)"_fmt, "Error file would be deleted: ", lost.front());
-    stop("Error-file");
-  }
-  // A folder under the prefix of the model's results would be copied and
-  // moved with them by every model run, which then fails.
-  if (const std::vector<std::string> folders = check::folders_taken_for_results();
-      !folders.empty()) {
-    rec::out("(2a)"_fmt, "Error folder named like a model result: ", folders.front());
-    stop("Error-file");
-  }
+  refuse_what_the_run_would_take();
   const ResumeMark mark(!options.store.empty());
 
   // A report beside the results must be theirs: one that an earlier run
