@@ -4,10 +4,11 @@
 #include "check/description.hpp"
 #include "check/entries_check.hpp"
 #include "check/files_check.hpp"
+#include "check/profile_names.hpp"
 
 namespace voxa::check {
 
-Findings check_directory() {
+Findings check_directory(const std::vector<std::string>& profile) {
   Findings f;
   const std::optional<Description> d = read_description();
   if (!d) {
@@ -20,12 +21,13 @@ Findings check_directory() {
   check_measured_files(*d, f);
   const References refs = check_templates(*d, f);
   check_entries(*d, refs, f);
+  check_profile_names(*d, refs, profile, f);
   f.sort();
   return f;
 }
 
-int run_check() {
-  const Findings f = check_directory();
+int run_check(const std::vector<std::string>& profile) {
+  const Findings f = check_directory(profile);
   print(f, stdout);
   std::fflush(stdout);
   return f.errors() > 0 ? 1 : 0;

@@ -10,6 +10,7 @@
 #include "base/shell.hpp"
 #include "check/files_check.hpp"
 #include "check/reserved.hpp"
+#include "model/results_in_place.hpp"
 #include "model/symbol_ref.hpp"
 #include "spectra/archive.hpp"
 #include "spectra/file_read.hpp"
@@ -67,13 +68,12 @@ void check_model_mesh(const SpectrumEntry& s, const MeshScan& m, Findings& f) {
   // "spect_emin" and "spect_emax" stand in nine columns with three decimals
   const double emin = m.e1 - mesh.margin * de, emax = m.e2 + mesh.margin * de;
   for (const double e : {emin, emax}) {
-    if (!(e > -9999.9995 && e < 99999.9995)) {
+    if (!model_energy_carried(e)) {
       f.error(kFile, s.line,
               "the model mesh reaches the energy " + number(e) +
                   ", which the model input cannot carry (from -9999.999 to 99999.999); the "
-                  "model program is given asterisks and the run stops, as a rule with \"Error "
-                  "opening model result spectrum\"; shift the energies of " +
-                  quoted(name) + " or use a smaller width");
+                  "run stops with \"Error model mesh energy out of range for " +
+                  name + "\"; shift the energies of " + quoted(name) + " or use a smaller width");
       return;
     }
   }
@@ -292,6 +292,32 @@ void check_reserved_names(const Description& d, Findings& f) {
             "a run would delete this file (it clears s_*, t_*, u_* and spect*) and stops on it "
             "with \"Error file would be deleted: " +
                 name + "\"; rename it or move it away");
+  }
+  for (const std::string& name : folders_taken_for_results()) {
+    f.error(name, 1,
+            "a folder whose name begins with \"spect\" is taken for a model result by the "
+            "model's result commands (cp spect* mspect); the run stops with \"Error folder "
+            "named like a model result: " +
+                name + "\"; rename it or move it away");
+  }
+  for (const std::string& name : results_left_by_a_killed_fit()) {
+    f.note(name, 1,
+           "a model result that a fit killed outright left (its record " + quoted(kResultRecord) +
+               " names it): the next run removes it");
+  }
+  // An archive ends in the name of the template it was made for: a name
+  // of that form whose end is no template may well be the user's.
+  std::set<std::string, std::less<>> templates;
+  for (const SpectrumEntry& s : d.spectra) {
+    for (const ModelEntry& m : s.models) templates.emplace(rec::trim_right(m.tmpl));
+  }
+  for (const std::string& name : archives_a_run_deletes()) {
+    const std::string_view rest = archived_template(name);
+    if (templates.count(rest) != 0) continue;
+    f.warning(name, 1,
+              "has the form of an archived model result, but " + quoted(std::string(rest)) +
+                  " is no template of the description: a run deletes it with the archives (it "
+                  "clears s_*, t_* and u_*); rename it or move it away if it is yours");
   }
 }
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <filesystem>
 
+#include "model/results_in_place.hpp"
+
 namespace voxa::check {
 
 namespace {
@@ -55,17 +57,31 @@ const NamedFile* first_reserved(const std::vector<NamedFile>& files) {
 
 bool archive_form(std::string_view name) {
   if (!(name.starts_with("s_") || name.starts_with("t_") || name.starts_with("u_"))) return false;
-  std::size_t digits = 0;
-  while (2 + digits < name.size() && name[2 + digits] >= '0' && name[2 + digits] <= '9') ++digits;
-  return digits >= 4;
+  // the spectrum number and the template number, each plus 10 in two
+  // digits, then the template's name
+  if (name.size() < 7) return false;
+  for (const std::size_t at : {std::size_t(2), std::size_t(4)}) {
+    const char hi = name[at], lo = name[at + 1];
+    if (hi < '1' || hi > '9' || lo < '0' || lo > '9' || (hi == '1' && lo == '0')) return false;
+  }
+  return true;
 }
 
-std::vector<std::string> user_files_a_run_deletes() {
+std::string_view archived_template(std::string_view name) {
+  return archive_form(name) ? name.substr(6) : std::string_view();
+}
+
+namespace {
+
+// The entries of the working directory that the deleting commands remove
+// and that `keep` selects, in byte order.
+template <class Keep>
+std::vector<std::string> deleted_entries(Keep keep) {
   std::vector<std::string> found;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
     const std::string name = entry.path().filename().string();
-    if (!deleted_by_prefix(name) || archive_form(name)) continue;
+    if (!deleted_by_prefix(name) || !keep(name)) continue;
     // "rm" without -r leaves a directory alone, but removes a link to one
     std::error_code lec;
     if (entry.symlink_status(lec).type() == std::filesystem::file_type::directory) continue;
@@ -74,6 +90,34 @@ std::vector<std::string> user_files_a_run_deletes() {
   // byte order: std::string compares its characters as unsigned bytes
   std::sort(found.begin(), found.end());
   return found;
+}
+
+}  // namespace
+
+std::vector<std::string> user_files_a_run_deletes() {
+  const std::vector<std::string> left = results_left_by_a_killed_fit();
+  return deleted_entries([&](const std::string& name) {
+    return !archive_form(name) && std::find(left.begin(), left.end(), name) == left.end();
+  });
+}
+
+std::vector<std::string> folders_taken_for_results() {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
+    const std::string name = entry.path().filename().string();
+    std::error_code lec;
+    if (name.starts_with("spect") &&
+        entry.symlink_status(lec).type() == std::filesystem::file_type::directory) {
+      found.push_back(name);
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::vector<std::string> archives_a_run_deletes() {
+  return deleted_entries([](const std::string& name) { return archive_form(name); });
 }
 
 }  // namespace voxa::check

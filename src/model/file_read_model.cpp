@@ -7,6 +7,7 @@
 
 #include "base/files.hpp"
 #include "base/stop.hpp"
+#include "model/results_in_place.hpp"
 
 namespace voxa {
 
@@ -120,6 +121,9 @@ const char* model_read_text(ModelRead r) {
 }
 
 [[noreturn]] void stop_for_model_read(ModelRead r, const double largest[2]) {
+  // A result left in place would be taken for a file of the user's by the
+  // next run, which then refuses to start.
+  remove_results_in_place();
   switch (r) {
     case ModelRead::ok: break;
     case ModelRead::missing:

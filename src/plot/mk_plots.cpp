@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/files.hpp"
 #include "base/format.hpp"
@@ -105,21 +106,36 @@ bool splice_panel(rec::OutFile& out, std::int32_t j, std::int32_t npanels, const
   return true;
 }
 
-std::int32_t count_entries(rec::LineFile& input) {
+std::int32_t count_entries(const std::vector<std::string>& lines) {
   std::int32_t n = 0;
-  std::string line(kLine, ' ');
-  while (input.read_a(line) == rec::Status::ok)
+  for (const std::string& line : lines)
     if (is_spectrum_entry(line)) ++n;
   return n;
 }
 
+// The lines of "input_voxa" as 80-character fields: read again for every
+// sheet; where the file has gone meanwhile (moved away during a long fit),
+// the lines last read, which the run was started with.
+const std::vector<std::string>& description_lines() {
+  static std::optional<std::vector<std::string>> kept;
+  if (std::optional<rec::LineFile> input = rec::LineFile::open("input_voxa")) {
+    std::vector<std::string> lines;
+    std::string line(kLine, ' ');
+    while (input->read_a(line) == rec::Status::ok) lines.push_back(line);
+    kept = std::move(lines);
+  }
+  if (!kept) runtime_error("input_voxa", "cannot be opened");
+  return *kept;
+}
+
 }  // namespace
 
-void mk_plots() {
-  std::optional<rec::LineFile> input = rec::LineFile::open("input_voxa");
-  if (!input) runtime_error("input_voxa", "cannot be opened");
+void read_plot_labels() { description_lines(); }
 
-  std::int32_t npanels = count_entries(*input);
+void mk_plots() {
+  const std::vector<std::string>& lines = description_lines();
+
+  std::int32_t npanels = count_entries(lines);
   if (npanels > kMaxPanels) {
     rec::out("(a)"_fmt, "Warning, mk_plots currently only shows first 8 plots");
     npanels = kMaxPanels;
@@ -135,9 +151,9 @@ void mk_plots() {
     else
       out.write("(a)"_fmt, "%%BoundingBox:  70   6 500 360");
 
-    input->rewind();
-    std::string line(kLine, ' ');
-    for (std::int32_t j = 0; complete && j < npanels && input->read_a(line) == rec::Status::ok;) {
+    std::int32_t j = 0;
+    for (std::size_t at = 0; complete && j < npanels && at < lines.size(); ++at) {
+      const std::string& line = lines[at];
       if (!is_spectrum_entry(line)) continue;
       ++j;
       const Label label = read_label(line);

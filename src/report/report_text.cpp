@@ -55,6 +55,17 @@ void profile_lines(const std::vector<ProfileRow>& rows, Line& line) {
     if (p.lower_bound) add("reaches the lower bound");
     if (p.upper_bound) add("reaches the upper bound");
     if (p.second_minimum) add("a second minimum: the profile falls again");
+    // The profile steps in whole input resolutions: an end nearer than one
+    // step lies between the best value and the next value the model sees,
+    // placed there by the rise of the misfit over that step alone.
+    const auto within = [&p](double at) {
+      return std::isfinite(at) && std::fabs(at - p.value) < p.resolution;
+    };
+    if (within(p.lower1) || within(p.upper1)) {
+      add(("within one input resolution " + printf_s("%g", p.resolution) +
+           " of the best value: the model sees no value in between, the end is interpolated")
+              .c_str());
+    }
     if (p.why.empty() && !p.lower_bound && !p.upper_bound &&
         !(std::isfinite(p.lower2) && std::isfinite(p.upper2)))
       add("stays below the two-error rise within five straight-line errors");

@@ -150,6 +150,7 @@ ReportView report_view(const Estimate& e, const FitFacts& fit) {
       row.upper_bound = p.upper_bound;
       row.second_minimum = p.second_minimum;
       row.why = p.why;
+      row.resolution = input_resolution(row.value);
       v.profiles->push_back(std::move(row));
     }
     for (const std::string& name : e.not_free) {

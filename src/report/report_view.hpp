@@ -77,6 +77,9 @@ struct ProfileRow {
   double lower1 = 0, upper1 = 0, lower2 = 0, upper2 = 0;
   bool lower_bound = false, upper_bound = false, second_minimum = false;
   std::string why;  // when it could not be made
+  // with which the value reaches the model: no end of the profile can be
+  // placed more finely than the first step away from the best value
+  double resolution = 0;
 };
 
 struct SpectrumRow {

@@ -28,6 +28,7 @@
 #include "optimise/afun.hpp"
 #include "optimise/scanit.hpp"
 #include "optimise/simplex.hpp"
+#include "plot/mk_plots.hpp"
 #include "report/estimate.hpp"
 #include "report/report_files.hpp"
 #include "run/resume_mark.hpp"
@@ -99,6 +100,25 @@ void say_rejected(const Run& run) {
            " (their model runs failed); the result holds the best of the others");
 }
 
+// Stops before anything is deleted on what the clearing commands and the
+// model runs would take for their own.
+void refuse_what_the_run_would_take() {
+  // They delete by prefix: a file of the user's under one of the prefixes
+  // that no run wrote (not of archive form, nor the result a killed fit
+  // left) would be lost without a word.
+  if (const std::vector<std::string> lost = check::user_files_a_run_deletes(); !lost.empty()) {
+    rec::out("(2a)"_fmt, "Error file would be deleted: ", lost.front());
+    stop("Error-file");
+  }
+  // A folder under the prefix of the model's results would be copied and
+  // moved with them by every model run, which then fails.
+  if (const std::vector<std::string> folders = check::folders_taken_for_results();
+      !folders.empty()) {
+    rec::out("(2a)"_fmt, "Error folder named like a model result: ", folders.front());
+    stop("Error-file");
+  }
+}
+
 // The phases of one run.
 [[noreturn]] void fit(const Options& options) {
   const auto start = std::chrono::steady_clock::now();
@@ -135,7 +155,6 @@ void say_rejected(const Run& run) {
   // A store of model results that cannot be used is said before anything
   // is deleted.
   std::shared_ptr<StoredResults> store;
-  std::optional<ResumeMark> mark;
   if (!options.store.empty()) {
     std::string error;
     store = StoredResults::open(options.store, error);
@@ -145,16 +164,10 @@ void say_rejected(const Run& run) {
                     error.starts_with(where + ": ") ? error.substr(where.size() + 2) : error);
     }
     status::use_store();
-    mark.emplace();
   }
 
-  // The clearing commands and the model runs delete by prefix: a file of
-  // the user's under one of the prefixes that no run wrote (not of archive
-  // form) would be lost without a word, so nothing is deleted then.
-  if (const std::vector<std::string> lost = check::user_files_a_run_deletes(); !lost.empty()) {
-    rec::out("(2a)"_fmt, "Error file would be deleted: ", lost.front());
-    stop("Error-file");
-  }
+  refuse_what_the_run_would_take();
+  const ResumeMark mark(!options.store.empty());
 
   // A report beside the results must be theirs: one that an earlier run
   // with --report left goes now, as the archives go below.
@@ -173,6 +186,8 @@ void say_rejected(const Run& run) {
   shell("rm u_* > /dev/null 2>&1");
 
   parse0();
+  // the description may be moved away while the fit goes on
+  read_plot_labels();
 
   if (vd.ndim == 0) {
     rec::out("(a)"_fmt, "Special case: all input is constant");

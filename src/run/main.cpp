@@ -6,6 +6,7 @@
 #include "base/status_line.hpp"
 #include "base/stop.hpp"
 #include "check/check.hpp"
+#include "check/profile_names.hpp"
 #include "run/driver.hpp"
 #include "run/options.hpp"
 #include "run/store_check.hpp"
@@ -27,12 +28,18 @@ int main(int argc, char** argv) {
     case voxa::Options::Action::Check:
       if (!options.store.empty()) return voxa::check_store(options.store);
       try {
-        return voxa::check::run_check();
+        return voxa::check::run_check(options.profile_symbols);
       } catch (const voxa::RunEnd& end) {
         std::fflush(nullptr);
         return end.status;
       }
     case voxa::Options::Action::Fit: break;
+  }
+  // A profile asked for a name that is no free variable would cost a whole
+  // fit for nothing: refused as a bad option, before anything is done.
+  if (const auto refused = voxa::check::profile_names_refused(options.profile_symbols)) {
+    std::fprintf(stderr, "voxa: %s; see voxa --help\n", refused->c_str());
+    return 2;
   }
   // Every run ends here, however deep the stop, the run-time error or the
   // interrupt that ended it: the messages are out, the files flushed.

@@ -4,7 +4,6 @@
 // then the comparison fit.
 #include "spectra/eval_spectr.hpp"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include "base/stop.hpp"
 #include "compare/gn_straight.hpp"
 #include "model/file_read_model.hpp"
+#include "model/results_in_place.hpp"
 #include "model/wrinput.hpp"
 #include "spectra/archive.hpp"
 
@@ -74,27 +74,6 @@ bool reuse_archive(const Spectr& self, std::int32_t i, std::int32_t iprint, std:
     return true;
   }
   return false;
-}
-
-// The non-directory entries named spect* of the fit directory, as
-// "rm spect*" would see them.
-std::vector<std::string> results_in_place() {
-  std::vector<std::string> names;
-  DIR* d = ::opendir(".");
-  if (!d) return names;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string_view name = e->d_name;
-    struct stat st {};
-    if (name.starts_with("spect") && ::lstat(e->d_name, &st) == 0 && !S_ISDIR(st.st_mode)) {
-      names.emplace_back(name);
-    }
-  }
-  ::closedir(d);
-  return names;
-}
-
-void remove_results_in_place() {
-  for (const std::string& name : results_in_place()) ::unlink(name.c_str());
 }
 
 // Why a model run failed: it did not finish within the time limit, ended
@@ -221,6 +200,8 @@ std::optional<PointFailure> eval_spectr(Run& run, Spectr& self, double& misfit,
         return failed(run, Cause::exit_status, self, i, ispec, status);
       }
       shell("cp spect*  mspect");
+      // a fit killed from here on leaves this result: its rerun must know it
+      record_results_in_place();
     }
 
     double rms = 0, largest[2] = {0, 0};

@@ -120,6 +120,12 @@ void init_spectr(Spectr& self, std::int32_t ecol, std::int32_t ncol, std::int32_
              " points, more than 999999, for ", rec::trim_right(self.fname));
     stop("Error");
   }
+  // An energy that does not fit its field would reach the model as
+  // asterisks, and the fit would stay at its start without a word.
+  if (!model_energy_carried(self.emin) || !model_energy_carried(self.emax)) {
+    rec::out("(9a)"_fmt, "Error model mesh energy out of range for ", rec::trim_right(self.fname));
+    stop("Error");
+  }
   self.mlo = 1 - self.nmarg;
   self.mhi = nt + self.nmarg;
   self.nmod = nmod;

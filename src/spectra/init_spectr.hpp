@@ -28,6 +28,10 @@ ModelMesh model_mesh(double width, double de, std::int32_t nt);
 // field of its input.
 inline constexpr std::int32_t kMaxModelPoints = 999'999;
 
+// Whether the model input can carry the energy e of the model mesh:
+// "spect_emin" and "spect_emax" stand in nine columns with three decimals.
+inline bool model_energy_carried(double e) { return e > -9999.9995 && e < 99999.9995; }
+
 // Builds the record from a spectrum entry; goes on reading the fit
 // description `in` for the entry's nmod model lines.
 void init_spectr(Spectr& self, std::int32_t ecol, std::int32_t ncol, std::int32_t nmod,

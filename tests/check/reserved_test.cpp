@@ -19,4 +19,32 @@ TEST(Reserved, NamesARunDeletesOrOverwrites) {
   }
 }
 
+// An archive's name is the prefix, the spectrum and template numbers plus
+// 10 in two digits each, then the template's name: nothing else is one.
+TEST(Reserved, ArchiveFormIsTheFormTheArchivingWrites) {
+  const struct {
+    const char* name;
+    const char* tmpl;  // nullptr: not of archive form
+  } cases[] = {
+      {"s_1111old.inp", "old.inp"},
+      {"t_1211tm.inp", "tm.inp"},
+      {"u_99995", "5"},
+      {"u_12345", "5"},
+      {"t_1000K.dat", nullptr},
+      {"u_0001x", nullptr},
+      {"s_1299", nullptr},
+      {"s_1110x", nullptr},
+      {"s_1011x", nullptr},
+      {"s_123x", nullptr},
+      {"s_11a1x", nullptr},
+      {"x_1111a", nullptr},
+      {"S_1111a", nullptr},
+      {"spect_1111a", nullptr},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(voxa::check::archive_form(c.name), c.tmpl != nullptr) << c.name;
+    EXPECT_EQ(voxa::check::archived_template(c.name), c.tmpl ? c.tmpl : "") << c.name;
+  }
+}
+
 }  // namespace

@@ -289,7 +289,7 @@ TEST_F(Cluster, JobArrayOfFitsIsCollected) {
   const Shell collect =
       shell("cd " + in_quotes(s.root()) + " && " + in_quotes(kExamples / "collect.sh"));
   EXPECT_EQ(collect.status, 1);
-  EXPECT_EQ(collect.out, "collect: no inp_lo in fits/d/ (see fits/d/voxa.err)\n");
+  EXPECT_EQ(collect.out, "collect: unfinished: fits/d/ (see fits/d/voxa.err)\n");
   std::string expected;
   for (int k = 0; k < 3; ++k) {
     const std::string dir = std::string("fits/") + char('a' + k) + "/";

@@ -220,6 +220,13 @@ std::vector<Case> cases() {
       {"measured_model_mesh_too_large", false,
        [](Sandbox& s) { put(s, "input_voxa", std::string(kFit).replace(12, 3, "100000.0")); },
        End::stop, "Error", "Error model mesh of 2000043 points, more than 999999, for exp.dat"},
+      // and its energies from a field of nine columns with three decimals
+      {"measured_energies_beyond_the_model_input", false,
+       [](Sandbox& s) { put(s, "exp.dat", "99990.0 1\n99995.0 2\n100000.0 1\n"); }, End::stop,
+       "Error", "Error model mesh energy out of range for exp.dat"},
+      {"measured_energies_below_the_model_input", false,
+       [](Sandbox& s) { put(s, "exp.dat", "-10000.0 1\n-9995.0 2\n-9990.0 1\n"); }, End::stop,
+       "Error", "Error model mesh energy out of range for exp.dat"},
       {"measured_zero", false, [](Sandbox& s) { put(s, "exp.dat", "695.0 0\n695.5 0\n696.0 0\n"); },
        End::silent_stop, nullptr, "Error RMS=0 for this exp spectrum"},
       {"measured_crlf", false, [](Sandbox& s) { put(s, "exp.dat", measured("\r\n")); },
@@ -285,6 +292,20 @@ std::vector<Case> cases() {
          fake_model(s, "695 1 2\n695.5 1 2\n");
        },
        End::stop, "Error", kBadResult},
+      {"result_pair_unreadable", true,
+       [](Sandbox& s) {
+         put(s, "input_voxa", std::string(kConstantFit).replace(22, 4, "XD12"));
+         fake_model(s, "695 x y z\n");
+       },
+       End::stop, "Error", "Error reading Model result spectrum"},
+      {"result_xld_zero", true,
+       [](Sandbox& s) {
+         put(s, "input_voxa", std::string(kConstantFit).replace(22, 4, "XLD "));
+         std::string t;
+         for (int k = 0; k < 41; ++k) t += "695 0 0 0\n";
+         fake_model(s, t);
+       },
+       End::stop, "Error XLD", "Error normalizing for XLD"},
       {"result_nan", false,
        [](Sandbox& s) {
          std::string t = model_result(41);
@@ -428,6 +449,22 @@ TEST_P(BadInput, EndsWithItsMessageNeverACrash) {
   }
   if (c.line) {
     EXPECT_TRUE(has_line_starting(o.out, c.line)) << c.line << "\n" << describe(o);
+  }
+  // A stop on the model result takes the result files with it ("mspect"
+  // keeps the copy that was read): the next run has none to refuse.
+  const bool on_the_result =
+      c.line != nullptr && c.end != End::finished &&
+      (std::string(c.line).starts_with("Error opening model result spectrum") ||
+       std::string(c.line).starts_with("Error reading model result spectrum") ||
+       std::string(c.line).starts_with("Error reading Model result spectrum") ||
+       std::string(c.line).starts_with("Error normalizing for XLD") ||
+       std::string(c.line).starts_with("Error RMS=0 for this spectrum") ||
+       std::string(c.line).starts_with("Error RMS not finite for this spectrum"));
+  if (on_the_result) {
+    for (const auto& e : fs::directory_iterator(s.work())) {
+      const std::string name = e.path().filename().string();
+      EXPECT_FALSE(name.starts_with("spect") && !e.is_directory()) << name << " left behind";
+    }
   }
 }
 

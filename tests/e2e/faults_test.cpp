@@ -62,6 +62,30 @@ void model_doing(Sandbox& s, const std::string& first, int nth = 0) {
           first + "fi\nexec '" VOXA_STANDINS "/kelvor'\n");
 }
 
+// The fit description moved away while the fit goes on (a user tidying
+// up beside a long fit): the fit took what it needs of it at its start and
+// ends as it would have, in place and with concurrent model runs.
+TEST(Files, TheFitDescriptionMovedAwayDuringTheFit) {
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(std::string("jobs ") + jobs);
+    Sandbox plain = small_fit(std::string("moved_plain_") + jobs);
+    Sandbox s = small_fit(std::string("moved_") + jobs);
+    model_doing(plain, ":\n", 3);
+    model_doing(s,
+                "mv '" + (s / "input_voxa").string() + "' '" +
+                    (s.root() / "input_voxa.away").string() + "'\n",
+                3);
+    const Outcome want = plain.run(120, nullptr, {"--jobs", jobs});
+    ASSERT_EQ(want.exit_status, 0) << describe(want);
+    const Outcome o = s.run(120, nullptr, {"--jobs", jobs});
+    EXPECT_EQ(o.exit_status, 0) << describe(o);
+    EXPECT_EQ(o.out, want.out);
+    EXPECT_EQ(o.err, want.err);
+    EXPECT_FALSE(fs::exists(s / "input_voxa"));
+    EXPECT_TRUE(fs::exists(s.root() / "input_voxa.away"));
+  }
+}
+
 // nohup: a hangup that voxa was started to ignore reaches neither voxa nor
 // the model program, and the fit ends normally.
 TEST(Signals, IgnoredAtStartStayIgnored) {

@@ -48,6 +48,11 @@ TEST(LostFiles, AUserFileUnderADeletedPrefixStopsTheRunBeforeAnythingIsDeleted) 
       {{"spectrum_notes.txt"}, "spectrum_notes.txt"},
       {{"spect"}, "spect"},
       {{"s_123x"}, "s_123x"},  // three digits are no archive
+      // no archive is numbered so: the spectrum and template numbers plus
+      // 10 are two digits each from 11 to 99, then the template's name
+      {{"t_1000K.dat"}, "t_1000K.dat"},
+      {{"u_0001x"}, "u_0001x"},
+      {{"s_1299"}, "s_1299"},
       {{"u_x", "t_ref.dat", "spectrum_notes.txt", "s_raw_scan12.dat"}, "s_raw_scan12.dat"},
   };
   for (const auto& c : cases) {
@@ -75,11 +80,14 @@ TEST(LostFiles, ArchivesAndFoldersUnderThePrefixesDoNotStopTheRun) {
   small_fit(s, voxa_test::kConstantFit);
   voxa_test::spit(s / "s_1111t.inp", "an archive of an earlier run\n");
   voxa_test::spit(s / "u_12345", "an archive-form name\n");
+  // the archive of a template that has since been renamed
+  voxa_test::spit(s / "s_1111old.inp", "an archive of an earlier run\n");
   fs::create_directory(s / "t_dir");
   const Outcome o = s.run(60);
   EXPECT_EQ(o.exit_status, 0) << o.out << o.err;
   EXPECT_EQ(o.err, "STOP all constant case done\n");
   EXPECT_FALSE(fs::exists(s / "u_12345"));  // cleared as before
+  EXPECT_FALSE(fs::exists(s / "s_1111old.inp"));
   EXPECT_TRUE(fs::is_directory(s / "t_dir"));
 }
 
@@ -117,6 +125,50 @@ TEST(LostFiles, AnInterruptedRunInPlaceLeavesNoModelResultForTheNextRunToRefuse)
   EXPECT_EQ(again.exit_status, 0) << again.out << again.err;
   EXPECT_EQ(again.out.find("Error file would be deleted"), std::string::npos);
   EXPECT_EQ(again.err, "STOP all done\n");
+}
+
+// A model result that cannot be read stops the run; the result files go
+// with it ("mspect" keeps the copy that was read), so the next run, with
+// the model mended, does not refuse them as files of the user's.
+TEST(LostFiles, AStopOnTheModelResultLeavesNoResultForTheNextRunToRefuse) {
+  Sandbox s("lost_unreadable_result");
+  small_fit(s);
+  voxa_test::script(s.bin() / "kelvor",
+                    "echo 'not a spectrum' > spect_out\necho 'a second result' > spect_more\n");
+  const Outcome o = s.run(60);
+  EXPECT_EQ(o.exit_status, 1) << o.out << o.err;
+  // two result files: "cp spect* mspect" finds no single one to copy
+  EXPECT_NE(o.out.find("\nError opening model result spectrum\n"), std::string::npos) << o.out;
+  EXPECT_TRUE(names_beginning(s.work(), "spect").empty());
+
+  voxa_test::script(s.bin() / "kelvor", "echo 'not a spectrum' > spect_out\nexit 0\n");
+  const Outcome bad = s.run(60);
+  EXPECT_NE(bad.out.find("\nError reading model result spectrum\n"), std::string::npos) << bad.out;
+  EXPECT_TRUE(names_beginning(s.work(), "spect").empty());
+  EXPECT_EQ(voxa_test::slurp(s / "mspect"), "not a spectrum\n");
+
+  fs::remove(s.bin() / "kelvor");
+  const Outcome again = s.run(120);
+  EXPECT_EQ(again.exit_status, 0) << again.out << again.err;
+  EXPECT_EQ(again.err, "STOP all done\n");
+}
+
+// A folder whose name begins with "spect" would be copied and moved with
+// the model's result by every model run, which then fails: the run refuses
+// it at its start, before anything is deleted.
+TEST(LostFiles, AFolderNamedLikeAModelResultStopsTheRunAtItsStart) {
+  Sandbox s("lost_spect_folder");
+  small_fit(s);
+  fs::create_directory(s / "spectra");
+  fs::create_directory(s / "spect_old");
+  voxa_test::spit(s / "spectra" / "notes.txt", "the user's own\n");
+  voxa_test::spit(s / "s_1111t.inp", "an archive of an earlier run\n");
+  const auto before = voxa_test::snapshot(s.work());
+  const Outcome o = s.run(60);
+  EXPECT_EQ(o.exit_status, 1);
+  EXPECT_EQ(o.out, kBanner + "Error folder named like a model result: spect_old\n");
+  EXPECT_EQ(o.err, "STOP Error-file\n");
+  EXPECT_EQ(voxa_test::snapshot(s.work()), before);
 }
 
 TEST(ConstantValue, BegunBeforeColumn15StopsTheRunAtThatLine) {

@@ -1,7 +1,9 @@
 // Independent fits side by side with GNU parallel, as the user guide shows:
 // each fit in its own directory ends as it does alone, and the last line of
-// every "inp_lo" is collected with its directory's name.
+// every "inp_lo" is collected with its directory's name; the collecting
+// script of the cluster example takes finished fits only.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -66,6 +68,55 @@ TEST(ManyFits, ThroughGnuParallel) {
     EXPECT_EQ(voxa_test::slurp(alone.root() / dir / "inp_lo"), voxa_test::slurp(s / "inp_lo"))
         << dir;
   }
+}
+
+// The collecting script of the cluster example takes the values of the
+// fits that ended "all done" only, whatever characters their directories'
+// names hold, and names every other fit as unfinished (exit status 1): one
+// stopped on an error, one interrupted, one still running (no voxa.err).
+TEST(ManyFits, CollectTakesOnlyFinishedFitsWhateverTheirNames) {
+  voxa_test::Sandbox s("many_fits_collect");
+  const struct {
+    const char* dir;
+    const char* err;  // voxa.err; nullptr: none
+    bool finished;
+  } fits[] = {
+      {"a&b", "STOP all done\n", true},
+      {"c|d", "STOP all done\n", true},
+      {"e\\1 f", "STOP all constant case done\n", true},
+      {"g", "Error missing file exp.dat\nSTOP Error-file\n", false},
+      {"h", "Interrupted: best result so far is in inp_lo\n", false},
+      {"i", nullptr, false},
+  };
+  std::string want, unfinished;
+  for (const auto& f : fits) {
+    const fs::path d = s.root() / "fits" / f.dir;
+    fs::create_directories(d);
+    const std::string log = std::string("# yfun = 0.5\nvariable W1   1.234  0.5  0.1  3.0  4.0\n") +
+                            "constant E1   705.000\n 1.23 5.00\n";
+    voxa_test::spit(d / "inp_lo", log);
+    if (f.err) voxa_test::spit(d / "voxa.err", f.err);
+    const std::string name = std::string("fits/") + f.dir + "/";
+    if (f.finished) {
+      want += name + " variable W1   1.234  0.5  0.1  3.0  4.0\n";
+      want += name + " constant E1   705.000\n";
+    } else {
+      unfinished += "collect: unfinished: " + name + " (see " + name + "voxa.err)\n";
+    }
+  }
+  const std::string cmd = "cd '" + s.root().string() + "' && LC_ALL=C '" VOXA_SOURCE_DIR +
+                          "/examples/cluster/collect.sh' 2> collect.err";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(voxa_test::slurp(s.root() / "results.txt"), want);
+  EXPECT_EQ(voxa_test::slurp(s.root() / "collect.err"), unfinished);
+
+  // all finished: nothing said, exit status 0
+  for (const char* d : {"g", "h", "i"}) fs::remove_all(s.root() / "fits" / d);
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(voxa_test::slurp(s.root() / "results.txt"), want);
+  EXPECT_EQ(voxa_test::slurp(s.root() / "collect.err"), "");
 }
 
 }  // namespace

@@ -186,13 +186,11 @@ TEST(Report, LinearModelMatchesTheClosedForm) {
 // With --profile the heights of the linear model, held at each value with
 // the other refitted, give intervals as wide as one and two straight-line
 // errors (the model sees three decimals, so the ends agree to a few per
-// cent), centred where the fit ended; a name that is no free variable is
-// said to be so.
+// cent), centred where the fit ended.
 TEST(Report, ProfileIntervalsOfALinearModel) {
   Sandbox s("report_profile");
   linear_fit(s, false);
-  const voxa_test::Outcome o =
-      s.run(300, nullptr, {"--report", "--profile=HGT3,NONE", "--jobs", "2"});
+  const voxa_test::Outcome o = s.run(300, nullptr, {"--report", "--profile=HGT3", "--jobs", "2"});
   ASSERT_EQ(o.exit_status, 0) << o.err;
   const std::string json = voxa_test::slurp(s / "voxa_report.json");
   const std::size_t at = json.find("{\"symbol\": \"HGT3\", \"lower_1\": ");
@@ -207,10 +205,43 @@ TEST(Report, ProfileIntervalsOfALinearModel) {
   EXPECT_NEAR((hi1 + lo1) / 2, x, 0.3 * se) << json;
   EXPECT_NEAR((hi2 + lo2) / 2, x, 0.3 * se) << json;
   EXPECT_EQ(json.find("{\"symbol\": \"HGT2\", \"lower_1\": "), std::string::npos);
-  EXPECT_NE(json.find("{\"symbol\": \"NONE\", \"lower_1\": null"), std::string::npos);
   const std::string text = voxa_test::slurp(s / "voxa_report.txt");
   EXPECT_NE(text.find("Profile intervals"), std::string::npos) << text;
-  EXPECT_NE(text.find("not a free variable"), std::string::npos) << text;
+}
+
+// A profile asked for a name that is no free variable (a typo, lower case,
+// a constant) would cost the whole fit and give nothing: the run refuses it
+// at its start as a bad option, before anything is deleted, and --check
+// says the same.
+TEST(Report, AProfileOfNoFreeVariableIsRefusedAtTheStart) {
+  const struct {
+    const char* asked;
+    const char* refused;
+  } cases[] = {{"NONE", "NONE"}, {"hgt3", "hgt3"}, {"HGT2,WDTH", "WDTH"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    Sandbox s(std::string("report_profile_refused_") + c.refused);
+    linear_fit(s, false);
+    voxa_test::spit(s / "s_1111lines.inp", "an archive of an earlier run\n");
+    const auto before = voxa_test::snapshot(s.work());
+    const std::vector<std::string> args = {"--report", std::string("--profile=") + c.asked};
+    const voxa_test::Outcome o = s.run(60, nullptr, args);
+    EXPECT_EQ(o.exit_status, 2);
+    EXPECT_EQ(o.out, "");
+    const std::string line = std::string("voxa: option '--profile': '") + c.refused +
+                             "' is no free variable of the fit (free: HGT2, HGT3)";
+    EXPECT_EQ(o.err, line + "; see voxa --help\n");
+    EXPECT_EQ(voxa_test::snapshot(s.work()), before);
+
+    std::vector<std::string> check = args;
+    check.push_back("--check");
+    const voxa_test::Outcome k = voxa_test::run_with_args(s.work(), check);
+    EXPECT_EQ(k.exit_status, 1) << k.out;
+    EXPECT_NE(k.out.find(std::string("input_voxa:1: error: --profile names '") + c.refused + "'"),
+              std::string::npos)
+        << k.out;
+    EXPECT_NE(k.out.find(line), std::string::npos) << k.out;
+  }
 }
 
 // Two heights of one line enter the spectra only as their sum: each is not

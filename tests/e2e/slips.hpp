@@ -173,6 +173,19 @@ inline std::vector<Case> cases() {
        {"s_raw_scan12.dat:1: error", "spectrum_notes.txt:1: error", "t_ref.dat:1: error",
         "u_x:1: error"},
        "\"Error file would be deleted: s_raw_scan12.dat\""},
+      {"user_files_near_the_archive_form",
+       [](Fit& f) {
+         for (const char* name : {"t_1000K.dat", "u_0001x", "s_1299"})
+           voxa_test::spit(f.dir / name, "mine\n");
+       },
+       {"s_1299:1: error", "t_1000K.dat:1: error", "u_0001x:1: error"},
+       "\"Error file would be deleted: s_1299\""},
+      {"archive_form_name_of_no_template",
+       [](Fit& f) { voxa_test::spit(f.dir / "s_2024-06-notes", "mine\n"); },
+       {"s_2024-06-notes:1: warning"}, "'-06-notes' is no template of the description"},
+      {"folder_named_like_a_model_result",
+       [](Fit& f) { fs::create_directory(f.dir / "spectra"); },
+       {"spectra:1: error"}, "\"Error folder named like a model result: spectra\""},
       {"user_file_with_control_characters_in_its_name",
        [](Fit& f) { voxa_test::spit(f.dir / "s_a\ninput_voxa:1: error: \x1b[1mforged", "mine\n"); },
        {"s_a\\x0ainput_voxa:1: error"}, "\"Error file would be deleted: s_a\\x0ainput_voxa:1"},

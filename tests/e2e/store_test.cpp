@@ -198,6 +198,81 @@ TEST(Store, ARerunAfterSigkillResumesWhereTheKilledRunWas) {
   }
 }
 
+// The fit of store_fit, whose model program, once the file "hold" lies
+// beside the fit directory, marks "held" there after writing its result
+// and then waits: a fit killed then has its model result in place.
+void held_fit(Sandbox& s) {
+  store_fit(s);
+  const std::string script = voxa_test::slurp(s.bin() / "kelvor");
+  const std::string hold = "if [ -e '" + (s.root() / "hold").string() + "' ]; then : > '" +
+                           (s.root() / "held").string() + "'; exec sleep 60; fi\n";
+  voxa_test::script(s.bin() / "kelvor",
+                    script.substr(0, script.rfind("exit $status")) + hold + "exit $status\n");
+}
+
+// Killed outright while its model result is in place, a fit with a store
+// is run again: a file of the user's under the prefixes that a run deletes
+// (near the result's name, or near the archive form) stops the rerun as in
+// any run, with nothing deleted, and --check says so and notes the killed
+// fit's result; once the file is moved away, the rerun removes only that
+// result, which the killed fit's record names, and ends as a run never
+// interrupted.
+TEST(Store, ARerunAfterSigkillRemovesTheKilledRunsResultAndNoFileOfTheUsers) {
+  Sandbox whole("store_mark_whole"), s("store_mark");
+  held_fit(whole);
+  held_fit(s);
+  const Result want = run(whole, {"--store", (whole.root() / "store").string()});
+  const int all = take_runs(whole);
+  ASSERT_EQ(want.o.exit_status, 0) << want.o.err;
+
+  const std::vector<std::string> store = {"--store", (s.root() / "store").string()};
+  bool killed = false;
+  const Result cut = run(s, store, [&](pid_t voxa) {
+    if (killed) return;
+    const auto lines = voxa_test::lines_of(voxa_test::slurp(s.root() / "count"));
+    if (int(lines.size()) >= all) voxa_test::spit(s.root() / "hold", "");
+    if (fs::exists(s.root() / "held")) {
+      ::kill(voxa, SIGKILL);
+      killed = true;
+    }
+  });
+  ASSERT_TRUE(killed) << cut.o.out << cut.o.err;
+  fs::remove(s.root() / "hold");
+  // the model program it left is ended by then
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(fs::exists(s / "spect_out"));
+  take_log(s);
+
+  const std::string banner =
+      "VOXA_kelvor gn_straight version 231010_XQ ZJ\n\n"
+      "utility to fit kelvor parameters to exp spectra\n\n";
+  for (const char* mine :
+       {"spectra_notes.txt", "spect_out.bak", "s_raw.dat", "t_1000K.dat", "u_0001x"}) {
+    SCOPED_TRACE(mine);
+    voxa_test::spit(s / mine, "the user's own\n");
+    const auto before = voxa_test::snapshot(s.work());
+    const Outcome check = voxa_test::run_with_args(s.work(), {"--check"});
+    EXPECT_EQ(check.exit_status, 1) << check.out;
+    EXPECT_NE(check.out.find(std::string(mine) + ":1: error: a run would delete this file"),
+              std::string::npos)
+        << check.out;
+    EXPECT_NE(check.out.find("spect_out:1: note: a model result that a fit killed outright left"),
+              std::string::npos)
+        << check.out;
+    const Outcome o = s.run(60, nullptr, store);
+    EXPECT_EQ(o.exit_status, 1);
+    EXPECT_EQ(o.out, banner + "Error file would be deleted: " + mine + "\n");
+    EXPECT_EQ(o.err, "STOP Error-file\n");
+    EXPECT_EQ(voxa_test::snapshot(s.work()), before);
+    fs::remove(s / mine);
+  }
+
+  fs::remove(s.root() / "held");
+  const Outcome check = voxa_test::run_with_args(s.work(), {"--check"});
+  EXPECT_EQ(check.exit_status, 0) << check.out;
+  expect_same(run(s, store), want);
+}
+
 // A refit with the same store makes no model run and gives the same output
 // and files as without the store; a changed model program finds none of the
 // old results. The store lies in the fit directory under a name that the

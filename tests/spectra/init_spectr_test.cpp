@@ -132,6 +132,33 @@ TEST_F(InitSpectr, UnreadableModelEntryStops) {
   }
 }
 
+// "spect_emin" and "spect_emax" carry an energy in nine columns with three
+// decimals: a model mesh beyond them stops the run when it is built, the
+// margin of the broadening included.
+TEST_F(InitSpectr, ModelMeshEnergyTheModelInputCannotCarryStops) {
+  const struct {
+    double e1;     // the first measured energy; 100 points 0.25 apart
+    double width;  // 0.375: a margin of 8 points, 2.0 on each side
+    bool stops;
+  } cases[] = {
+      {99975.0, 0.0, false},  {99975.25, 0.0, true}, {99973.0, 0.375, false},
+      {99975.0, 0.375, true}, {-9999.0, 0.0, false}, {-9997.0, 0.375, false},
+      {-9999.0, 0.375, true}, {-10000.0, 0.0, true},
+  };
+  for (const auto& c : cases) {
+    write_spectrum("m.dat", c.e1, 0.25, std::vector<double>(100, 1.0));
+    voxa::Spectr s;
+    const CallOutcome o = build(s, c.width, "XAS", 0);
+    EXPECT_EQ(o.ended, c.stops) << c.e1 << " " << c.width;
+    if (!c.stops) continue;
+    EXPECT_EQ(o.status, 1);
+    const std::string tail = "\nError model mesh energy out of range for m.dat\n";
+    ASSERT_GE(o.out.size(), tail.size());
+    EXPECT_EQ(o.out.substr(o.out.size() - tail.size()), tail) << c.e1 << " " << c.width;
+    EXPECT_EQ(o.err, "STOP Error\n");
+  }
+}
+
 TEST_F(InitSpectr, FitDescriptionEndingInsideTheModelBlock) {
   voxa::Spectr s;
   const CallOutcome o = build(s, 0, "XAS", 2, "model 1 a\n");
