@@ -25,6 +25,7 @@
 #include "input/parse0.hpp"
 #include "model/stored_results.hpp"
 #include "optimise/afun.hpp"
+#include "optimise/lm.hpp"
 #include "optimise/scanit.hpp"
 #include "optimise/simplex.hpp"
 #include "report/estimate.hpp"
@@ -177,7 +178,11 @@ void show(const std::string& text) {
            std::span<double>(pr.data(), std::size_t(vd.ndim)), vd.pmin, vd.pmax, vd.iuse, vd.ndim);
   }
 
-  simplex_minimize(run, vd.p);
+  if (options.method == Options::Method::Lm) {
+    lm_minimize(run, vd.p);
+  } else {
+    simplex_minimize(run, vd.p);
+  }
 
   std::string report;
   if (options.report) report = error_report(run, options, start);

@@ -15,6 +15,8 @@ struct Options {
   bool profile = false;                      // with the report, profile intervals
   std::vector<std::string> profile_symbols;  // of these free variables; none named: of all
   std::string store;                         // folder of the store of model results; empty: none
+  enum class Method { Simplex, Lm };
+  Method method = Method::Simplex;  // the minimiser after the scan
 };
 
 // A command line that cannot be obeyed; the text is one line without the
