@@ -202,11 +202,16 @@ Jacobian jacobian(Evaluator& ev, const LmBox& box, const Point& x, const LmOutco
   return J;
 }
 
-// The Gauss-Newton model in steps measured in the free ranges: curvature
-// A and gradient g of half the weighted sum of squares.
+// Two models of the value in steps z measured in the free ranges, with the
+// value's gradient g: A, the curvature of half the weighted sum of squares,
+// which lies above the value (a step that lowers it lowers the value); and
+// H, the Gauss-Newton curvature of the misfits themselves (each misfit's
+// curvature without its part along its own residuals), which is the
+// closer one where the spectra pull different ways and A's steps fall
+// short.
 struct Model {
   std::size_t n = 0;
-  std::vector<double> A, g;
+  std::vector<double> A, H, g;
   std::vector<char> still;  // held, or no effect on any residual
 };
 
@@ -217,17 +222,32 @@ Model gauss_newton(const Jacobian& J, const LmOutcome& at, const LmBox& box) {
   m.A.assign(m.n * m.n, 0.0);
   m.g.assign(m.n, 0.0);
   m.still.assign(m.n, 1);
+  auto jz = [&](std::size_t k, std::size_t i) {
+    return J.held[k] ? 0.0 : J.col[k][i] * box.scale[k];
+  };
   for (std::size_t k = 0; k < m.n; ++k) {
-    if (J.held[k]) continue;
-    for (std::size_t i = 0; i < r.size(); ++i)
-      m.g[k] += w[i] * w[i] * J.col[k][i] * box.scale[k] * r[i];
+    for (std::size_t i = 0; i < r.size(); ++i) m.g[k] += w[i] * w[i] * jz(k, i) * r[i];
     for (std::size_t l = 0; l < m.n; ++l) {
-      if (J.held[l]) continue;
       double s = 0;
-      for (std::size_t i = 0; i < r.size(); ++i) s += w[i] * w[i] * J.col[k][i] * J.col[l][i];
-      m.A[k * m.n + l] = s * box.scale[k] * box.scale[l];
+      for (std::size_t i = 0; i < r.size(); ++i) s += w[i] * w[i] * jz(k, i) * jz(l, i);
+      m.A[k * m.n + l] = s;
     }
     m.still[k] = !(m.A[k * m.n + k] > 0);
+  }
+  m.H = m.A;
+  std::size_t from = 0;
+  for (const std::vector<double>& spectrum : at.spectra) {
+    // v = J_s' r_s, and the misfit's curvature lacks v v' / c^3
+    std::vector<double> v(m.n, 0.0);
+    double c2 = 0;
+    for (std::size_t i = from; i < from + spectrum.size(); ++i) c2 += r[i] * r[i];
+    for (std::size_t k = 0; k < m.n; ++k)
+      for (std::size_t i = from; i < from + spectrum.size(); ++i) v[k] += jz(k, i) * r[i];
+    from += spectrum.size();
+    const double c3 = c2 * std::sqrt(c2);
+    if (!(c3 > 0)) continue;
+    for (std::size_t k = 0; k < m.n; ++k)
+      for (std::size_t l = 0; l < m.n; ++l) m.H[k * m.n + l] -= v[k] * v[l] / c3;
   }
   return m;
 }
@@ -262,8 +282,8 @@ bool solve_linear(std::vector<double> M, std::vector<double> b, std::vector<doub
 // The damped step inside the box (in free-range units, lo <= z <= hi): a
 // variable whose step would leave the box is put on its limit and the
 // others solved again, until none leaves.
-std::vector<double> damped_step(const Model& m, double mu, const std::vector<double>& lo,
-                                const std::vector<double>& hi) {
+std::vector<double> damped_step(const Model& m, const std::vector<double>& C, double mu,
+                                const std::vector<double>& lo, const std::vector<double>& hi) {
   std::vector<double> z(m.n, 0.0);
   std::vector<char> fixed = m.still;
   for (std::size_t round = 0; round <= m.n; ++round) {
@@ -277,9 +297,9 @@ std::vector<double> damped_step(const Model& m, double mu, const std::vector<dou
       const std::size_t k = free[i];
       b[i] = -m.g[k];
       for (std::size_t l = 0; l < m.n; ++l)
-        if (fixed[l]) b[i] -= m.A[k * m.n + l] * z[l];
-      for (std::size_t j = 0; j < f; ++j) M[i * f + j] = m.A[k * m.n + free[j]];
-      M[i * f + i] *= 1 + mu;
+        if (fixed[l]) b[i] -= C[k * m.n + l] * z[l];
+      for (std::size_t j = 0; j < f; ++j) M[i * f + j] = C[k * m.n + free[j]];
+      M[i * f + i] += mu * m.A[k * m.n + k];
     }
     if (!solve_linear(M, b, zf)) return std::vector<double>(m.n, 0.0);
     bool left = false;
@@ -297,14 +317,14 @@ std::vector<double> damped_step(const Model& m, double mu, const std::vector<dou
   return z;
 }
 
-// The lowering of the model's value that step z promises.
-double promised(const Model& m, const std::vector<double>& z) {
-  double gz = 0, zAz = 0;
+// The lowering of the value that step z promises under the curvature C.
+double promised(const Model& m, const std::vector<double>& C, const std::vector<double>& z) {
+  double gz = 0, zCz = 0;
   for (std::size_t k = 0; k < m.n; ++k) {
     gz += m.g[k] * z[k];
-    for (std::size_t l = 0; l < m.n; ++l) zAz += z[k] * m.A[k * m.n + l] * z[l];
+    for (std::size_t l = 0; l < m.n; ++l) zCz += z[k] * C[k * m.n + l] * z[l];
   }
-  return -(gz + 0.5 * zAz);
+  return -(gz + 0.5 * zCz);
 }
 
 struct Candidate {
@@ -336,14 +356,20 @@ struct Search {
       hi[k] = (box.upper[k] - x[k]) / box.scale[k];
     }
     std::vector<Candidate> out;
-    for (const double f : settings.candidates) {
-      const std::vector<double> z = damped_step(m, lambda * f, lo, hi);
+    auto add = [&](const std::vector<double>& C, double mu) {
+      const std::vector<double> z = damped_step(m, C, mu, lo, hi);
       Point c = x;
       for (std::size_t k = 0; k < x.size(); ++k) c[k] += z[k] * box.scale[k];
       c = snap(c, box);
       const bool seen =
           std::any_of(out.begin(), out.end(), [&](const Candidate& o) { return o.x == c; });
-      if (c != x && !seen) out.push_back(Candidate{c, lambda * f, promised(m, z)});
+      if (c != x && !seen) out.push_back(Candidate{c, mu, promised(m, C, z)});
+    };
+    // the steps of the upper model for each damping, then the least
+    // damped one of the misfits' own model (with several spectra)
+    for (const double f : settings.candidates) add(m.A, lambda * f);
+    if (m.H != m.A && !settings.candidates.empty()) {
+      add(m.H, lambda * *std::min_element(settings.candidates.begin(), settings.candidates.end()));
     }
     return out;
   }
