@@ -36,6 +36,22 @@ bool beyond(std::int32_t k, double v) {
   return (v < vd.pmin(k) && !(v > vd.pminb(k))) || (v > vd.pmax(k) && !(v < vd.pmaxb(k)));
 }
 
+// The search moves on the grid of values that reach the model. Of the
+// values that give the model the same input as a grid point (those within
+// half a resolution of it), the one that stands for it lies nearest the
+// free range: a point in a soft zone then pays the least penalty for what
+// the model sees (a fraction below the half, so that the model input stays
+// that of the grid point).
+std::vector<double> standing_for(std::vector<double> x) {
+  for (std::int32_t k = 1; k <= vd.ndim; ++k) {
+    double& v = x[std::size_t(k - 1)];
+    const double shift = 0.49 * input_resolution(v);
+    if (v > vd.pmax(k)) v = std::max(v - shift, vd.pmax(k));
+    if (v < vd.pmin(k)) v = std::min(v + shift, vd.pmin(k));
+  }
+  return x;
+}
+
 // The trial points may go wherever the model runs: from the first value on
 // the resolution grid inside the lower hard bound to the last inside the
 // upper one. Steps are measured in the free range; the difference steps
@@ -76,7 +92,7 @@ std::vector<LmOutcome> evaluate(Run& run, TrialCounts& counts,
       o.spectra.emplace_back(first, last);
       from += nt;
     }
-    o.zones = soft_zone_depths(xs[i]);
+    o.zones = soft_zone_depths(standing_for(xs[i]));
     status::evaluation(optimise::lm_value(o));
   }
   return out;
@@ -95,9 +111,10 @@ void keep_best(Run& run, const std::vector<double>& x, const LmOutcome& o, doubl
   }
   double pen = 0;
   for (const double t : o.zones) pen += t * t;
-  write_inp_lo(value, ymax, x);
+  const std::vector<double> v = standing_for(x);
+  write_inp_lo(value, ymax, v);
   st.yfunm = value;
-  st.xbest = x;
+  st.xbest = v;
   st.misfits = misfits;
   st.penbest = pen;
 }
@@ -159,13 +176,14 @@ void lm_minimize(Run& run, Mat<double>& p, const optimise::LmSettings& settings)
   events.stop = stopped;
   heading(settings);
   const optimise::LmResult res = optimise::lm_run(batch, box_of(x0), x0, events, settings);
-  for (std::size_t k = 0; k < n; ++k) p(std::int32_t(k + 1), 1) = res.x[k];
+  const std::vector<double> best = standing_for(res.x);
+  for (std::size_t k = 0; k < n; ++k) p(std::int32_t(k + 1), 1) = best[k];
 
   // The reporting evaluation of the best point has the last word in the
   // best-result log: the value there is the one the console shows.
   run.objective().yfunm = std::numeric_limits<double>::infinity();
   double value = 0;
-  afun(run, value, std::span<const double>(res.x), 2);
+  afun(run, value, std::span<const double>(best), 2);
   rec::depose();
 }
 
