@@ -10,7 +10,8 @@
 # by. A benchmark, not a test: report the machine's load with it.
 #
 #   bench/lm_bench.sh [build directory] [seconds per model run] [fits ...]
-#   (defaults: build 0.15 demo lines spectra3)
+#   (defaults: build 0.15 demo lines spectra3; METHODS="lm" in the
+#   environment runs one method alone, without the ratios)
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd)
@@ -94,7 +95,7 @@ now() { date +%s.%N; }
 echo "model run delay ${delay} s, load before: $(uptime | sed 's/.*load/load/')"
 printf '%-9s %-8s %4s %12s %8s %9s\n' fit method N value runs wall_s
 for fit in $fits; do
-  for method in simplex lm; do
+  for method in ${METHODS:-simplex lm}; do
     for n in 1 8; do
       d="$work/$fit.$method.$n"
       make_fit "$fit" "$d"
@@ -109,6 +110,7 @@ for fit in $fits; do
       eval "v_${method}_$n=$value r_${method}_$n=$runs w_${method}_$n=$wall"
     done
   done
+  [ -n "$METHODS" ] && continue
   printf '%-9s lm/simplex: value %s vs %s, runs at N=1 %.3f, wall at N=8 %.3f\n' "$fit" \
     "$v_lm_1" "$v_simplex_1" "$(echo "$r_lm_1 / $r_simplex_1" | bc -l)" \
     "$(echo "$w_lm_8 / $w_simplex_8" | bc -l)"
