@@ -366,7 +366,8 @@ struct Search {
       if (c != x && !seen) out.push_back(Candidate{c, mu, promised(m, C, z)});
     };
     // the steps of the upper model for each damping, then the least
-    // damped one of the misfits' own model (with several spectra)
+    // damped one of the misfits' own model (unless it is the same model:
+    // residuals that vanish, or none but zone depths)
     for (const double f : settings.candidates) add(m.A, lambda * f);
     if (m.H != m.A && !settings.candidates.empty()) {
       add(m.H, lambda * *std::min_element(settings.candidates.begin(), settings.candidates.end()));

@@ -156,4 +156,23 @@ TEST(LmMethod, ARerunAfterSigkillWithTheStoreIsTheRunNeverKilled) {
   }
 }
 
+// A model program that leaves no result for one width in five (those
+// whose last decimal is 3 or 7): difference points and candidates that
+// fail are stepped around, and the fit goes on to its end.
+TEST(LmMethod, ModelRunsThatFailAreSteppedAround) {
+  Sandbox s("lm_failing");
+  two_lines(s);
+  voxa_test::script(s.bin() / "kelvor",
+                    "w=$(awk '$1 == \"peak\" && $2 > 700 { print $4 }' INPUT)\n"
+                    "case $w in *7|*3) echo \"$w\" >> '" +
+                        (s.root() / "refused").string() +
+                        "'; exit 3;; esac\n"
+                        "exec '" VOXA_STANDINS "/kelvor'\n");
+  const Result r = run(s, {"--method", "lm", "--jobs", "2"});
+  ASSERT_EQ(r.o.exit_status, 0) << r.o.err;
+  EXPECT_NE(r.o.err.find("STOP all done"), std::string::npos);
+  EXPECT_LT(logged_value(r), 0.1);
+  EXPECT_FALSE(voxa_test::slurp(s.root() / "refused").empty());
+}
+
 }  // namespace
