@@ -1,5 +1,6 @@
-// One run: the banner, the fit description, the scan or the simplex
-// minimiser from the start values, the final evaluation and the plots.
+// One run: the banner, the fit description, the scan, the minimiser (the
+// simplex, or with --method lm the Levenberg-Marquardt search) from the
+// start values, the final evaluation and the plots.
 #include "run/driver.hpp"
 
 #include <fcntl.h>
