@@ -14,6 +14,18 @@ void report(const char* tag, std::int32_t k, double pen, double x, double soft, 
   rec::out("(a,i3,9f10.3)"_fmt, tag, k, pen, x, soft, hard);
 }
 
+// How deep v lies in the soft zone below or above variable k's free range
+// (strictly inside the zone, so its width is positive).
+double depth_below(std::int32_t k, double v) {
+  const double w = 1 / (vd.pmin(k) - vd.pminb(k));
+  return (vd.pmin(k) - v) * w;
+}
+
+double depth_above(std::int32_t k, double v) {
+  const double w = 1 / (vd.pmaxb(k) - vd.pmax(k));
+  return (v - vd.pmax(k)) * w;
+}
+
 }  // namespace
 
 void penalty(double& pen, std::int32_t& hard, std::span<const double> x) {
@@ -23,9 +35,7 @@ void penalty(double& pen, std::int32_t& hard, std::span<const double> x) {
     const double v = x[std::size_t(k - 1)];
     if (v < vd.pmin(k)) {
       if (v > vd.pminb(k)) {
-        // Strictly inside the zone, so its width is positive.
-        const double w = 1 / (vd.pmin(k) - vd.pminb(k));
-        const double t = (vd.pmin(k) - v) * w;
+        const double t = depth_below(k, v);
         pen += t * t;
       } else {
         pen += 1;
@@ -35,8 +45,7 @@ void penalty(double& pen, std::int32_t& hard, std::span<const double> x) {
     }
     if (v > vd.pmax(k)) {
       if (v < vd.pmaxb(k)) {
-        const double w = 1 / (vd.pmaxb(k) - vd.pmax(k));
-        const double t = (v - vd.pmax(k)) * w;
+        const double t = depth_above(k, v);
         pen += t * t;
       } else {
         pen += 1;
@@ -54,6 +63,17 @@ bool beyond_hard_bound(std::span<const double> x) {
     if (v > vd.pmax(k) && !(v < vd.pmaxb(k))) return true;
   }
   return false;
+}
+
+std::vector<double> soft_zone_depths(std::span<const double> x) {
+  std::vector<double> depths(std::size_t(vd.ndim), 0.0);
+  for (std::int32_t k = 1; k <= vd.ndim; ++k) {
+    const double v = x[std::size_t(k - 1)];
+    double& t = depths[std::size_t(k - 1)];
+    if (v < vd.pmin(k) && v > vd.pminb(k)) t = depth_below(k, v);
+    if (v > vd.pmax(k) && v < vd.pmaxb(k)) t = depth_above(k, v);
+  }
+  return depths;
 }
 
 }  // namespace voxa

@@ -56,6 +56,11 @@ Plan plan_for(double x, double h, double q, double lower, double upper) {
 
 }  // namespace
 
+double difference_step(double x, double lower, double upper) {
+  const double q = input_resolution(x);
+  return std::max(10 * q, std::ceil(1e-3 * (upper - lower) / q) * q);
+}
+
 Estimate estimate_errors(Run& run, const ProfileRequest& profile) {
   const auto t0 = std::chrono::steady_clock::now();
   Estimate e;
@@ -96,8 +101,7 @@ Estimate estimate_errors(Run& run, const ProfileRequest& profile) {
   for (std::size_t k = 0; k < n; ++k) {
     q[k] = input_resolution(e.x[k]);
     const double lower = vd.pmin(int(k + 1)), upper = vd.pmax(int(k + 1));
-    const double h0 = std::max(10 * q[k], std::ceil(1e-3 * (upper - lower) / q[k]) * q[k]);
-    plans[k] = plan_for(e.x[k], h0, q[k], lower, upper);
+    plans[k] = plan_for(e.x[k], difference_step(e.x[k], lower, upper), q[k], lower, upper);
     e.bound_first[k] = plans[k].lo == 0 || plans[k].hi == 0;
   }
 

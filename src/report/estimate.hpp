@@ -41,6 +41,12 @@ struct ProfileRequest {
   std::vector<std::string> symbols;
 };
 
+// The difference step of a free variable at value x with free range
+// [lower, upper]: a thousandth of the range in whole input resolutions, at
+// least ten of them, so that the change it makes stands above the rounding
+// of the model input and of the printed model results.
+double difference_step(double x, double lower, double upper);
+
 // Estimates at the best point that the objective function recorded in the
 // run, with model results that the run's model runner makes away from the
 // fit directory (within the run's time limit). Never stops the run: a

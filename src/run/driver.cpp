@@ -1,5 +1,6 @@
-// One run: the banner, the fit description, the scan or the simplex
-// minimiser from the start values, the final evaluation and the plots.
+// One run: the banner, the fit description, the scan, the minimiser (the
+// simplex, or with --method lm the Levenberg-Marquardt search) from the
+// start values, the final evaluation and the plots.
 #include "run/driver.hpp"
 
 #include <fcntl.h>
@@ -26,6 +27,7 @@
 #include "input/parse0.hpp"
 #include "model/stored_results.hpp"
 #include "optimise/afun.hpp"
+#include "optimise/lm.hpp"
 #include "optimise/scanit.hpp"
 #include "optimise/simplex.hpp"
 #include "plot/mk_plots.hpp"
@@ -208,7 +210,11 @@ void refuse_what_the_run_would_take() {
            std::span<double>(pr.data(), std::size_t(vd.ndim)), vd.pmin, vd.pmax, vd.iuse, vd.ndim);
   }
 
-  simplex_minimize(run, vd.p);
+  if (options.method == Options::Method::Lm) {
+    lm_minimize(run, vd.p);
+  } else {
+    simplex_minimize(run, vd.p);
+  }
   say_rejected(run);
 
   std::string report;

@@ -58,6 +58,17 @@ const OptionSpec kOptions[] = {
        if (*arg == '\0') throw OptionError("option '--store' needs a folder");
        o.store = arg;
      }},
+    {"method", 0, "NAME", "minimise with: simplex (default) or lm (Levenberg-Marquardt)",
+     [](Options& o, const char* arg) {
+       const std::string name = arg;
+       if (name == "simplex") {
+         o.method = Options::Method::Simplex;
+       } else if (name == "lm") {
+         o.method = Options::Method::Lm;
+       } else {
+         throw OptionError("option '--method' takes simplex or lm, not '" + name + "'");
+       }
+     }},
     {"report", 0, nullptr, "estimate errors after the fit (voxa_report.txt)",
      [](Options& o, const char*) { o.report = true; }},
     {"profile", 0, "[=SYMB,...]", "with --report, profile intervals of the variables named (all)",

@@ -17,6 +17,8 @@ struct Options {
   std::string store;                         // folder of the store of model results; empty: none
   int model_retries = 0;                     // times a failed model run is made again
   bool reject_failed_points = false;         // a failed trial point is rejected, not a stop
+  enum class Method { Simplex, Lm };
+  Method method = Method::Simplex;  // the minimiser after the scan
 };
 
 // A command line that cannot be obeyed; the text is one line without the

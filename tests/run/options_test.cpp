@@ -139,6 +139,19 @@ TEST(Options, StoreNamesAFolder) {
   EXPECT_EQ(refusal({"--store="}), "option '--store' needs a folder");
 }
 
+TEST(Options, MethodIsTheSimplexOrLm) {
+  using Method = voxa::Options::Method;
+  EXPECT_EQ(parse({}).method, Method::Simplex);
+  EXPECT_EQ(parse({"--method", "lm"}).method, Method::Lm);
+  EXPECT_EQ(parse({"--method=lm", "--method", "simplex"}).method, Method::Simplex);
+  EXPECT_EQ(refusal({"--method"}), "option '--method' needs a value");
+  for (const char* bad : {"", "LM", "levenberg", "lm "}) {
+    EXPECT_EQ(refusal({"--method", bad}),
+              std::string("option '--method' takes simplex or lm, not '") + bad + "'")
+        << bad;
+  }
+}
+
 // --profile alone profiles every free variable, --profile=A,B those named;
 // it goes with the report only.
 TEST(Options, ProfileOfAllOrOfTheNamed) {
@@ -174,9 +187,9 @@ TEST(Options, ValuesOfOptionsAreCheckedWithTheirRange) {
 
 TEST(Options, HelpListsEveryOptionExitStatusesAndGuides) {
   const std::string h = voxa::help_text();
-  for (const char* needle :
-       {"-h, --help", "--version", "--check", "--model-timeout SECONDS", "--report", "\n  0 ",
-        "\n  1 ", "\n  2 ", "\n  130 ", "input_voxa.md", "fitting.md", "reliability.md"}) {
+  for (const char* needle : {"-h, --help", "--version", "--check", "--model-timeout SECONDS",
+                             "--method NAME", "--report", "\n  0 ", "\n  1 ", "\n  2 ", "\n  130 ",
+                             "input_voxa.md", "fitting.md", "reliability.md"}) {
     EXPECT_NE(h.find(needle), std::string::npos) << needle;
   }
 }
