@@ -4,6 +4,7 @@
 #include "check/description.hpp"
 #include "check/entries_check.hpp"
 #include "check/files_check.hpp"
+#include "check/points_check.hpp"
 
 namespace voxa::check {
 
@@ -20,6 +21,8 @@ Findings check_directory() {
   check_measured_files(*d, f);
   const References refs = check_templates(*d, f);
   check_entries(*d, refs, f);
+  check_point_entries(*d, f);
+  check_later_keywords(*d, f);
   f.sort();
   return f;
 }

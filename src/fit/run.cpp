@@ -42,7 +42,9 @@ std::unique_ptr<ModelRunner> model_runner(const RunSettings& s) {
 
 }  // namespace
 
-Run::Run(const RunSettings& settings) : Run(model_runner(settings), settings.model_timeout) {}
+Run::Run(const RunSettings& settings) : Run(model_runner(settings), settings.model_timeout) {
+  misfit_ = settings.misfit;
+}
 
 Run::Run(std::unique_ptr<ModelRunner> model, double model_timeout)
     : model_(std::move(model)), model_timeout_(model_timeout) {}

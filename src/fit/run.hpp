@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "compare/chi2.hpp"
 #include "compare/trace.hpp"
 #include "model/model_runner.hpp"
 #include "model/stored_results.hpp"
@@ -20,6 +21,7 @@ struct RunSettings {
   int jobs = 1;                          // model runs at once; above 1 the pool runs them
   double model_timeout = 0;              // seconds a model run may take; 0: no limit
   std::shared_ptr<StoredResults> store;  // the store of model results, if one is used
+  Misfit misfit = Misfit::rms;           // what the objective sums over the spectra
 };
 
 // What the objective function keeps from one evaluation to the next.
@@ -30,6 +32,7 @@ struct ObjectiveState {
   std::vector<double> xbest;     // the point the best-result log holds
   std::vector<double> misfits;   // there, the misfit of each spectrum
   double penbest = 0;            // there, the bound penalty
+  std::vector<double> chi2s;     // there, each spectrum's chi-square, where it is wanted
 };
 
 class Run {
@@ -52,10 +55,13 @@ class Run {
   ObjectiveState& objective() { return objective_; }
   const ObjectiveState& objective() const { return objective_; }
   CompareTrace& trace() { return trace_; }
+  Misfit misfit() const { return misfit_; }
+  void set_misfit(Misfit m) { misfit_ = m; }
 
  private:
   std::unique_ptr<ModelRunner> model_;
   double model_timeout_;
+  Misfit misfit_ = Misfit::rms;
   ObjectiveState objective_;
   CompareTrace trace_;
 };

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace voxa {
@@ -43,6 +44,18 @@ const OptionSpec kOptions[] = {
      [](Options& o, const char* arg) {
        if (*arg == '\0') throw OptionError("option '--store' needs a folder");
        o.store = arg;
+     }},
+    {"misfit", 0, "rms|chi2",
+     "minimise the sum of the spectra's RMS misfits (default) or chi-square",
+     [](Options& o, const char* arg) {
+       const std::string a = arg;
+       if (a == "rms") {
+         o.misfit = Misfit::rms;
+       } else if (a == "chi2") {
+         o.misfit = Misfit::chi2;
+       } else {
+         throw OptionError("option '--misfit' takes rms or chi2, not '" + a + "'");
+       }
      }},
     {"report", 0, nullptr, "estimate errors after the fit (voxa_report.txt)",
      [](Options& o, const char*) { o.report = true; }},

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "compare/chi2.hpp"
+
 namespace voxa {
 
 struct Options {
@@ -15,6 +17,7 @@ struct Options {
   bool profile = false;                      // with the report, profile intervals
   std::vector<std::string> profile_symbols;  // of these free variables; none named: of all
   std::string store;                         // folder of the store of model results; empty: none
+  Misfit misfit = Misfit::rms;               // what the fit minimises
 };
 
 // A command line that cannot be obeyed; the text is one line without the

@@ -169,7 +169,7 @@ void eval_spectr(Run& run, Spectr& self, double& misfit, std::span<const double>
   }
 
   std::vector<double> work(std::size_t(self.nt > 0 ? self.nt : 0));
-  misfit = gn_straight(self, work, iprint, run.trace());
+  misfit = gn_straight(self, work, iprint, run.trace(), run.misfit());
 }
 
 }  // namespace voxa
