@@ -26,7 +26,9 @@ PointKind point_kind(std::string_view line) {
 
 bool read_window(std::string_view line, Window& w) {
   rec::ListReader r(from_column(line.substr(0, std::min(line.size(), kLine)), kWindowFields));
-  Window v;
+  // an empty field (",,") leaves a value as it was: not a number, so that
+  // it is refused rather than taken as 0
+  Window v{std::nan(""), std::nan("")};
   if (r(v.emin) != rec::Status::ok || r(v.emax) != rec::Status::ok) return false;
   if (!std::isfinite(v.emin) || !std::isfinite(v.emax)) return false;
   w = v;
@@ -35,7 +37,7 @@ bool read_window(std::string_view line, Window& w) {
 
 bool read_sigma(std::string_view line, std::int32_t& col) {
   rec::ListReader r(from_column(line.substr(0, std::min(line.size(), kLine)), kSigmaFields));
-  std::int32_t c = 0;
+  std::int32_t c = 0;  // an empty field leaves 0, which is refused
   if (r(c) != rec::Status::ok) return false;
   col = c;
   return true;
