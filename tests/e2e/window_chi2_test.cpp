@@ -87,10 +87,10 @@ TEST(Window, LeavesOutADistortedRegionAndRecoversTheTruth) {
   EXPECT_NEAR(p.at("E1"), 705.0, 0.005);
   // the header lines, the window and the estimated uncertainty are said
   EXPECT_NE(o.out.find("        2 lines before the first point passed over\n"), std::string::npos);
-  EXPECT_NE(o.out.find("  window   695.000   710.000:    61 points compared\n"),
-            std::string::npos);
-  EXPECT_NE(o.out.find("  sigma of exp.dat from its residual scatter at the first point evaluated:"),
-            std::string::npos);
+  EXPECT_NE(o.out.find("  window   695.000   710.000:    61 points compared\n"), std::string::npos);
+  EXPECT_NE(
+      o.out.find("  sigma of exp.dat from its residual scatter at the first point evaluated:"),
+      std::string::npos);
   // fewer model points: the mesh covers the window only
   EXPECT_NE(voxa_test::slurp(part / "INPUT").find("spect_numpts     61\n"), std::string::npos)
       << voxa_test::slurp(part / "INPUT");

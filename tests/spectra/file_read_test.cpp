@@ -85,8 +85,8 @@ TEST_F(FileRead, MeshFailures) {
        "STOP read ERROR\n"},
       // the energy must stand within the first 80 characters: the line is a
       // header line, and one point is left
-      {std::string(80, ' ') + "1 1\n2 1\n", cat(" Error init_spectr           1 ", pad("f", 80), "\n"),
-       ""},
+      {std::string(80, ' ') + "1 1\n2 1\n",
+       cat(" Error init_spectr           1 ", pad("f", 80), "\n"), ""},
   };
   for (const Case& c : cases) {
     write("f", c.text);

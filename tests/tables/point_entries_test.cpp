@@ -82,8 +82,9 @@ TEST(PointEntries, WindowPoints) {
   EXPECT_EQ(w.count, 8);
   EXPECT_EQ(voxa::window_points(700.0, 0.1, 21, {690.0, 699.99}).count, 0);
   EXPECT_EQ(voxa::window_points(700.0, 0.1, 21, {690.0, 800.0}).count, 21);
-  EXPECT_NE(voxa::window_fault({701.95, 702.5}, 1, 700, 702, "a.dat").find("holds 1 measured point,"),
-            std::string::npos);
+  EXPECT_NE(
+      voxa::window_fault({701.95, 702.5}, 1, 700, 702, "a.dat").find("holds 1 measured point,"),
+      std::string::npos);
   EXPECT_NE(voxa::window_fault({800, 900}, 0, 700, 702, "a.dat").find("lies outside"),
             std::string::npos);
   EXPECT_EQ(voxa::window_fault({700, 702}, 3, 700, 702, "a.dat"), "");
