@@ -5,6 +5,7 @@
 #include "check/entries_check.hpp"
 #include "check/files_check.hpp"
 #include "check/profile_names.hpp"
+#include "check/points_check.hpp"
 
 namespace voxa::check {
 
@@ -22,6 +23,8 @@ Findings check_directory(const std::vector<std::string>& profile) {
   const References refs = check_templates(*d, f);
   check_entries(*d, refs, f);
   check_profile_names(*d, refs, profile, f);
+  check_point_entries(*d, f);
+  check_later_keywords(*d, f);
   f.sort();
   return f;
 }

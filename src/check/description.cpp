@@ -87,6 +87,7 @@ std::optional<Description> read_description(const std::string& name) {
       case entry::Kind::other: break;
     }
   }
+  d.points = entry::collect_point_entries(d.lines, d.point_faults, kMaxSpectra);
   return d;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tables/fit_entries.hpp"
+#include "tables/point_entries.hpp"
 
 namespace voxa::check {
 
@@ -46,6 +47,10 @@ struct Description {
   // Line of the first spectrum entry beyond the largest number of spectra a
   // run accepts; 0 when there is none. The spectra after it are not read.
   int too_many_spectra_line = 0;
+  // The window and sigma entries of each spectrum entry (in the order of
+  // `spectra`), and those that cannot be taken.
+  std::vector<entry::PointEntries> points;
+  std::vector<entry::PointFault> point_faults;
 };
 
 // nullopt when "input_voxa" is missing or cannot be read.

@@ -98,8 +98,9 @@ void check_measured(const SpectrumEntry& s, Findings& f) {
   }
   if (!m.first_ok) {
     f.error(name, 1,
-            "the first line holds no energy; the run stops with \"ck_line1 \" and the line, then "
-            "\"STOP read ERROR\"; remove any header line");
+            "no line holds an energy (lines before the first point are passed over); the run "
+            "stops with \"ck_line1 \" and the first line, then \"STOP read ERROR\"; it needs "
+            "one line per point: energy, intensity");
     return;
   }
   if (m.count <= 1) {
@@ -117,7 +118,7 @@ void check_measured(const SpectrumEntry& s, Findings& f) {
     return;
   }
   int stop_line = 0;
-  if (const int lost = lines_not_read(*file, m.count, stop_line); lost > 0) {
+  if (const int lost = lines_not_read(*file, m.header + m.count, stop_line); lost > 0) {
     f.warning(name, stop_line,
               "the points end at this line, which holds no energy: the run reads " +
                   std::to_string(m.count) + " points and not the " + std::to_string(lost) +
@@ -125,10 +126,10 @@ void check_measured(const SpectrumEntry& s, Findings& f) {
   }
   check_model_mesh(s, m, f);
   if (s.fields.ncol < 1) return;  // reported on the spectrum entry
-  file->rewind();
+  pass_header(*file, 1);
   Vec<double> y(m.count);
   if (const std::int32_t k = read_intensities(*file, m.count, s.fields.ncol, y); k != 0) {
-    f.error(name, k,
+    f.error(name, m.header + k,
             "this point has no number in column " + std::to_string(s.fields.ncol) +
                 " (the intensity column of the spectrum entry, line " + std::to_string(s.line) +
                 "); the run stops with \"Error: reading\"; fix the line or the column");
@@ -136,7 +137,7 @@ void check_measured(const SpectrumEntry& s, Findings& f) {
   }
   for (std::int32_t k = 1; k <= m.count; ++k) {
     if (!std::isfinite(y(k))) {
-      f.error(name, k,
+      f.error(name, m.header + k,
               "the intensity in column " + std::to_string(s.fields.ncol) + " is not finite (" +
                   number(y(k)) +
                   "); the run stops with \"Error RMS not finite for this exp spectrum\"; "

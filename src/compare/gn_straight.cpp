@@ -43,7 +43,8 @@ void summary(float rmsfit, float rmsexp, float rmsth, float thfac, const Vec<dou
 
 }  // namespace
 
-double gn_straight(Spectr& self, std::span<double> work, std::int32_t iprint, CompareTrace& trace) {
+double gn_straight(Spectr& self, std::span<double> work, std::int32_t iprint, CompareTrace& trace,
+                   Misfit misfit) {
   const std::int32_t nt = self.nt;
   const Vec<double> aa = fit_settings(self);
   Vec<double> b_spec(self.mlo, self.mhi, 0.0);
@@ -55,7 +56,14 @@ double gn_straight(Spectr& self, std::span<double> work, std::int32_t iprint, Co
     add(s_ff, y[i - 1] * y[i - 1]);
     add(s_ef, self.yexp(i) * y[i - 1]);
   }
-  const float thfac = s_ef / s_ff;
+  float thfac = s_ef / s_ff;
+  if (chi2_wanted(misfit)) {
+    const std::span<const double> measured(self.yexp.data(), std::size_t(nt));
+    const Chi2Fit c = chi2_residuals(measured, y, point_sigmas(self, y));
+    self.chi2 = c.chi2;
+    // the fit spectrum shown is the one whose chi-square is minimised
+    if (misfit == Misfit::chi2) thfac = float(c.scale);
+  }
 
   std::vector<double> d(static_cast<std::size_t>(nt));
   float s_dd = 0;
@@ -89,7 +97,7 @@ double gn_straight(Spectr& self, std::span<double> work, std::int32_t iprint, Co
   const float rmsexp = rms(self.de, s_ee);
 
   if (iprint > 0) summary(rmsfit, rmsexp, rmsth, thfac, aa);
-  return double(rmsfit);
+  return misfit == Misfit::chi2 ? self.chi2 : double(rmsfit);
 }
 
 }  // namespace voxa

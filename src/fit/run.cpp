@@ -51,7 +51,8 @@ Run::Run(std::unique_ptr<ModelRunner> model, const RunSettings& settings)
     : model_(std::move(model)),
       model_timeout_(settings.model_timeout),
       model_retries_(settings.model_retries),
-      failed_points_(settings.failed_points) {}
+      failed_points_(settings.failed_points),
+      misfit_(settings.misfit) {}
 
 Run::~Run() { model_->shut_down(interrupt_signal()); }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "compare/chi2.hpp"
 #include "compare/trace.hpp"
 #include "fit/point_failure.hpp"
 #include "model/model_runner.hpp"
@@ -23,6 +24,7 @@ struct RunSettings {
   std::shared_ptr<StoredResults> store;  // the store of model results, if one is used
   int model_retries = 0;                 // times a failed model run is made again
   FailedPoints failed_points = FailedPoints::stop;
+  Misfit misfit = Misfit::rms;           // what the objective sums over the spectra
 };
 
 // What the objective function keeps from one evaluation to the next.
@@ -34,6 +36,7 @@ struct ObjectiveState {
   std::vector<double> misfits;   // there, the misfit of each spectrum
   double penbest = 0;            // there, the bound penalty
   std::int64_t rejected = 0;     // trial points rejected: their model runs failed
+  std::vector<double> chi2s;     // there, each spectrum's chi-square, where it is wanted
 };
 
 class Run {
@@ -65,12 +68,15 @@ class Run {
   ObjectiveState& objective() { return objective_; }
   const ObjectiveState& objective() const { return objective_; }
   CompareTrace& trace() { return trace_; }
+  Misfit misfit() const { return misfit_; }
+  void set_misfit(Misfit m) { misfit_ = m; }
 
  private:
   std::unique_ptr<ModelRunner> model_;
   double model_timeout_;
   int model_retries_ = 0;
   FailedPoints failed_points_ = FailedPoints::stop;
+  Misfit misfit_ = Misfit::rms;
   ObjectiveState objective_;
   CompareTrace trace_;
 };

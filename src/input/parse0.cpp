@@ -6,13 +6,17 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/files.hpp"
 #include "base/stop.hpp"
 #include "input/check_var.hpp"
 #include "input/entries.hpp"
 #include "spectra/init_spectr.hpp"
+#include "spectra/point_select.hpp"
 #include "tables/fit_entries.hpp"
+#include "tables/point_entries.hpp"
 #include "tables/voxa_data.hpp"
 
 namespace voxa {
@@ -66,7 +70,25 @@ void size_tables() {
   sd.spect = Vec<Spectr>(sd.nspec);
 }
 
-void spectrum_pass(rec::LineFile& in, const ModelCounts& nmods) {
+// The window and sigma entries of every spectrum entry; an entry that
+// cannot be taken stops the run.
+std::vector<entry::PointEntries> point_entries(rec::LineFile& in) {
+  in.rewind();
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (in.next(line) == rec::Status::ok) lines.emplace_back(line);
+  std::vector<entry::PointFault> faults;
+  std::vector<entry::PointEntries> v = entry::collect_point_entries(lines, faults, kMaxSpectra);
+  if (!faults.empty()) {
+    rec::out("(a)"_fmt, point_fault_line("input_voxa", faults.front().line, faults.front().text));
+    stop("Error");
+  }
+  v.resize(std::size_t(sd.nspec));
+  return v;
+}
+
+void spectrum_pass(rec::LineFile& in, const ModelCounts& nmods,
+                   const std::vector<entry::PointEntries>& points) {
   // A field that cannot be read keeps the value of the entry before; the
   // first entry starts from the defaults.
   entry::Spectrum f;
@@ -79,7 +101,8 @@ void spectrum_pass(rec::LineFile& in, const ModelCounts& nmods) {
     fitpar(1) = f.width;
     fitpar(3) = f.width;
     fitpar(4) = f.gap;
-    init_spectr(sd.spect(m), 1, f.ncol, nmods[std::size_t(m - 1)], fitpar, f.file, f.type, in);
+    init_spectr(sd.spect(m), 1, f.ncol, nmods[std::size_t(m - 1)], fitpar, f.file, f.type, in,
+                points[std::size_t(m - 1)]);
     rec::out("(a)"_fmt);
     ++m;
   }
@@ -100,11 +123,13 @@ void parse0() {
   rec::out("(a,5i5)"_fmt, "ck_ndimv", vd.ndim0, vd.ndimc, vd.ndimv);
   size_tables();
 
+  const std::vector<entry::PointEntries> points = point_entries(in);
+
   in.rewind();
   entries::first_reading(in);
 
   in.rewind();
-  spectrum_pass(in, nmods);
+  spectrum_pass(in, nmods, points);
 
   for (std::int32_t m = 1; m <= sd.nspec; ++m) check_var(sd.spect(m));
 

@@ -63,8 +63,9 @@ PointValue evaluate_point(Run& run, std::span<const double> x, std::int32_t ipri
 
   double ymax = 0;
   double value = 0;
-  thread_local std::vector<double> misfits;
+  thread_local std::vector<double> misfits, chi2s;
   misfits.assign(std::size_t(sd.nspec), 0.0);
+  chi2s.assign(std::size_t(sd.nspec), 0.0);
   if (hard == 1) {
     // At or beyond a hard bound: worse than the reference by at least 1,
     // without running the model.
@@ -79,6 +80,7 @@ PointValue evaluate_point(Run& run, std::span<const double> x, std::int32_t ipri
       }
       value += misfit;
       misfits[std::size_t(i - 1)] = misfit;
+      chi2s[std::size_t(i - 1)] = sd.spect(i).chi2;
       if (misfit > ymax) ymax = misfit;
       if (iprint > 0) keep_fitted(i);
     }
@@ -95,6 +97,7 @@ PointValue evaluate_point(Run& run, std::span<const double> x, std::int32_t ipri
     write_inp_lo(value, ymax, x);
     st.xbest.assign(x.begin(), x.end());
     st.misfits = misfits;
+    st.chi2s = chi2s;
     st.penbest = pen;
   }
   status::evaluation(value);

@@ -137,7 +137,7 @@ Covariance covariance(const std::vector<double>& jac, const std::vector<double>&
 }
 
 Covariance covariance(const Matrix& gradients, const std::vector<double>& r,
-                      const std::vector<std::size_t>& spectrum_points) {
+                      const std::vector<std::size_t>& spectrum_points, bool unit_noise) {
   Covariance c;
   const std::size_t n = gradients.rows();
   c.points = r.size();
@@ -164,8 +164,12 @@ Covariance covariance(const Matrix& gradients, const std::vector<double>& r,
     largest = std::max(largest, mis[k]);
     const double nk = double(bounds[k + 1] - bounds[k]);
     c.dof.push_back(m > 0 ? nk - double(n) * nk / double(m) : 0.0);
-    c.noise.push_back(c.dof.back() > 0 ? mis[k] / std::sqrt(c.dof.back())
-                                       : std::numeric_limits<double>::quiet_NaN());
+    if (unit_noise) {
+      c.noise.push_back(1.0);
+    } else {
+      c.noise.push_back(c.dof.back() > 0 ? mis[k] / std::sqrt(c.dof.back())
+                                         : std::numeric_limits<double>::quiet_NaN());
+    }
   }
   // A spectrum fitted exactly has no noise to spread; keep its curvature
   // finite. With every misfit zero, every error is zero.

@@ -63,8 +63,13 @@ inline constexpr double kSingular = 1e-9;
 // free variable q. r: the residuals, the spectra one after another with
 // spectrum_points[k] residuals each (empty: one spectrum). Needs more
 // residuals than free variables.
+// `unit_noise`: the residuals are already divided by their standard
+// uncertainties (chi-square), so every point's noise is 1 and none is
+// estimated from the misfit; with all residuals in one block the
+// covariance is then (J^T J)^-1, the errors of a rise of chi-square by 1.
 Covariance covariance(const Matrix& gradients, const std::vector<double>& r,
-                      const std::vector<std::size_t>& spectrum_points = {});
+                      const std::vector<std::size_t>& spectrum_points = {},
+                      bool unit_noise = false);
 // The same with the Jacobian of `r.size()` rows and n columns listed column
 // by column.
 Covariance covariance(const std::vector<double>& jac, const std::vector<double>& r, std::size_t n,

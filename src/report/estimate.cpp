@@ -130,7 +130,7 @@ Estimate estimate_errors(Run& run, const ProfileRequest& profile) {
       }
     }
     if (xs.empty()) break;
-    std::vector<Trial> got = evaluate_trials(model, xs, counts);
+    std::vector<Trial> got = evaluate_trials(model, xs, counts, run.misfit());
     for (std::size_t i = 0; i < got.size(); ++i) {
       if (!got[i].ok) {
         e.why = got[i].why;
@@ -183,7 +183,11 @@ Estimate estimate_errors(Run& run, const ProfileRequest& profile) {
     e.sides[k] = plans[k].lo != 0 && plans[k].hi != 0 ? 2 : 1;
     e.enlarged[k] = grown[k];
   }
-  e.cov = covariance(gradients, centre.r, e.points);
+  // Under chi-square the residuals carry their own uncertainties: one sum
+  // of squares over all spectra, whose rise by 1 gives the errors.
+  const bool chi2 = run.misfit() == Misfit::chi2;
+  const std::vector<std::size_t> blocks = chi2 ? std::vector<std::size_t>{m} : e.points;
+  e.cov = covariance(gradients, centre.r, blocks, chi2);
   e.made = true;
   if (profile.on) {
     e.profiled = true;
@@ -206,7 +210,7 @@ Estimate estimate_errors(Run& run, const ProfileRequest& profile) {
     s.x = e.x;
     s.gradients = std::move(gradients);
     s.r = centre.r;
-    s.spectrum_points = e.points;
+    s.spectrum_points = blocks;
     s.misfit = e.cov.misfit;
     s.cov = e.cov.cov;
     s.curvature_inverse = e.cov.curvature_inverse;
@@ -216,7 +220,7 @@ Estimate estimate_errors(Run& run, const ProfileRequest& profile) {
     // beside the fit, as many at once as the model runner allows.
     const ResidualsAt at = [&](const std::vector<std::vector<double>>& xs) {
       std::vector<std::optional<std::vector<double>>> out;
-      for (Trial& t : evaluate_trials(model, xs, counts)) {
+      for (Trial& t : evaluate_trials(model, xs, counts, run.misfit())) {
         if (t.ok) {
           out.emplace_back(std::move(t.r));
         } else {

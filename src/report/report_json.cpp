@@ -121,9 +121,22 @@ std::string render_json(const ReportView& v) {
     j.key("points").integer(s.points);
     j.key("misfit").number(s.misfit);
     j.key("noise").number(s.noise);
+    if (s.chi2) j.key("chi2").number(*s.chi2);
     j.end();
   }
   j.end();
+  // only where chi-square is wanted, so that other reports stay as they were
+  if (v.fit.chi2) {
+    const Chi2Summary& c = *v.fit.chi2;
+    j.key("misfit").string(v.fit.misfit == Misfit::chi2 ? "chi2" : "rms");
+    j.key("chi2").begin_object();
+    j.key("chi2").number(c.chi2);
+    j.key("points").integer(c.points);
+    j.key("free_variables").integer(c.free_variables);
+    j.key("scales").integer(c.scales);
+    j.key("reduced").number(c.reduced());
+    j.end();
+  }
   j.key("objective").number(v.objective);
   j.key("evaluations").begin_object();
   j.key("fit").integer(v.fit.evaluations);

@@ -175,7 +175,13 @@ std::string render_text(const ReportView& v) {
     std::string spectrum_line = buf;
     // the noise each spectrum's errors are built on, from its own residuals
     if (row.noise) spectrum_line += printf_s("  noise %.6g", *row.noise);
+    if (row.chi2) spectrum_line += printf_s("  chi2 %.6g", *row.chi2);
     line(spectrum_line);
+  }
+  if (v.fit.chi2) {
+    line(chi2_line(*v.fit.chi2));
+    if (v.fit.misfit == Misfit::chi2 && v.made)
+      line("The errors follow from chi2 alone (a rise of 1), not rescaled by the scatter.");
   }
   line("");
   std::snprintf(buf, sizeof buf, "Evaluations: %lld by the fit, %lld for the estimate",

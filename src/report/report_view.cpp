@@ -166,7 +166,11 @@ ReportView report_view(const Estimate& e, const FitFacts& fit) {
     row.file = std::string(rec::trim_right(sd.spect(s).fname));
     row.points = sd.spect(s).nt;
     row.misfit = misfit_of(fit, s);
-    if (e.made && std::size_t(s) <= e.cov.noise.size()) row.noise = e.cov.noise[std::size_t(s - 1)];
+    // under chi-square the errors rest on the uncertainties given, not on a
+    // noise estimated from the misfit
+    if (e.made && fit.misfit == Misfit::rms && std::size_t(s) <= e.cov.noise.size())
+      row.noise = e.cov.noise[std::size_t(s - 1)];
+    if (fit.chi2 && std::size_t(s) <= fit.chi2s.size()) row.chi2 = fit.chi2s[std::size_t(s - 1)];
     v.spectra.push_back(std::move(row));
   }
   v.objective = fit.objective;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "compare/chi2.hpp"
 #include "report/estimate.hpp"
 #include "report/matrix.hpp"
 
@@ -22,6 +23,9 @@ struct FitFacts {
   // Model runs that the store of model results saved, fit and estimate
   // together; below 0 when no store is used.
   std::int64_t store_saved = -1;
+  Misfit misfit = Misfit::rms;      // what the fit minimised
+  std::optional<Chi2Summary> chi2;  // where chi-square is wanted: at the best point
+  std::vector<double> chi2s;        // there, each spectrum's chi-square
 };
 
 // Pairs of variables correlated more strongly than this are named.
@@ -87,6 +91,7 @@ struct SpectrumRow {
   std::int32_t points = 0;
   double misfit = 0;
   std::optional<double> noise;  // the noise its errors rest on; none without an estimate
+  std::optional<double> chi2;   // where chi-square is wanted
 };
 
 struct ReportView {

@@ -83,7 +83,8 @@ bool read_column(const std::string& path, const Spectr& sp, std::int32_t i, doub
 
 // The comparison fit of spectrum sp for the model spectra ymod, in double
 // precision: the residuals appended to r.
-bool compare(const Spectr& sp, const Mat<double>& ymod, std::vector<double>& r, std::string& why) {
+bool compare(const Spectr& sp, const Mat<double>& ymod, std::vector<double>& r, std::string& why,
+             Misfit misfit) {
   const std::int32_t nt = sp.nt;
   Vec<double> aa(sp.nmod + 4);
   const bool gap = sp.fitpar(4) > 0;
@@ -104,6 +105,16 @@ bool compare(const Spectr& sp, const Mat<double>& ymod, std::vector<double>& r, 
     why = "the fit spectrum of " + tmpl_name(sp.fname) + " is zero or not a number";
     return false;
   }
+  if (misfit == Misfit::chi2) {
+    const std::size_t at = r.size();
+    r.resize(at + y.size());
+    const std::span<const double> sigma =
+        sp.sig.size() > 0 ? std::span<const double>(sp.sig.data(), std::size_t(sp.sig.size()))
+                          : std::span<const double>(&sp.scatter, 1);
+    chi2_residuals(std::span<const double>(sp.yexp.data(), y.size()), y, sigma,
+                   std::span<double>(r).subspan(at));
+    return true;
+  }
   const double th = sef / sff, w = std::sqrt(sp.de);
   for (std::int32_t i = 1; i <= nt; ++i) r.push_back(w * (th * y[std::size_t(i - 1)] - sp.yexp(i)));
   return true;
@@ -122,7 +133,7 @@ int printed_digits(double v) {
 }
 
 std::vector<Trial> evaluate_trials(ModelRunner& model, const std::vector<std::vector<double>>& xs,
-                                   TrialCounts& counts) {
+                                   TrialCounts& counts, Misfit misfit) {
   std::vector<Trial> trials(xs.size());
   // The inputs of every model run, point by point, spectrum by spectrum.
   std::vector<std::vector<std::string>> inputs(xs.size());
@@ -178,7 +189,7 @@ std::vector<Trial> evaluate_trials(ModelRunner& model, const std::vector<std::ve
           t.why += " for template " + tmpl_name(sp.tmpl(i)) + first_line(res.err);
         if (ok) t.model.insert(t.model.end(), ymod.col(i), ymod.col(i) + sp.ntot);
       }
-      if (ok) ok = compare(sp, ymod, t.r, t.why);
+      if (ok) ok = compare(sp, ymod, t.r, t.why, misfit);
     }
     t.ok = ok;
   }

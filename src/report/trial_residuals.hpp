@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "compare/chi2.hpp"
 #include "model/model_runner.hpp"
 
 namespace voxa {
@@ -28,10 +29,11 @@ struct TrialCounts {
 
 // Residual r of spectrum s at its point k: sqrt(de) times (fitted minus
 // measured), so that the sum of squares of one spectrum's residuals is the
-// square of its misfit. All points start together, as far as the model
-// runner has places.
+// square of its misfit; under Misfit::chi2 the residuals of chi-square
+// (chi2_residuals), with the uncertainties the fit used. All points start
+// together, as far as the model runner has places.
 std::vector<Trial> evaluate_trials(ModelRunner& model, const std::vector<std::vector<double>>& xs,
-                                   TrialCounts& counts);
+                                   TrialCounts& counts, Misfit misfit = Misfit::rms);
 
 // The number of decimal significant digits with which v was printed, at
 // least: the fewest that give back exactly v (0 for 0 and non-numbers).

@@ -22,6 +22,7 @@
 #include "base/status_line.hpp"
 #include "base/stop.hpp"
 #include "check/description.hpp"
+#include "check/points_check.hpp"
 #include "check/reserved.hpp"
 #include "fit/run.hpp"
 #include "input/parse0.hpp"
@@ -34,6 +35,8 @@
 #include "report/estimate.hpp"
 #include "report/report_files.hpp"
 #include "run/resume_mark.hpp"
+#include "spectra/point_select.hpp"
+#include "tables/spectr.hpp"
 #include "tables/voxa_data.hpp"
 
 namespace voxa {
@@ -63,9 +66,28 @@ bool lock_directory() {
 
 // The error estimate after the fit (--report): both report files, and the
 // text shown where the run ends. Nothing that the fit left is touched.
+// Chi-square at the best point, where it is wanted.
+std::optional<Chi2Summary> chi2_summary(const Run& run) {
+  if (!chi2_wanted(run.misfit())) return std::nullopt;
+  Chi2Summary c;
+  for (const double x : run.objective().chi2s) c.chi2 += x;
+  for (std::int32_t s = 1; s <= sd.nspec; ++s) c.points += sd.spect(s).nt;
+  c.free_variables = vd.ndim;
+  c.scales = sd.nspec;
+  return c;
+}
+
+// The chi-square line at the end of a run, where chi-square is wanted.
+void say_chi2(const Run& run) {
+  if (const std::optional<Chi2Summary> c = chi2_summary(run)) rec::out("(a)"_fmt, chi2_line(*c));
+}
+
 std::string error_report(Run& run, const Options& options,
                          std::chrono::steady_clock::time_point start) {
   FitFacts facts;
+  facts.misfit = run.misfit();
+  facts.chi2 = chi2_summary(run);
+  facts.chi2s = run.objective().chi2s;
   facts.evaluations = run.objective().evaluations;
   facts.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   facts.objective = run.objective().yfunm;
@@ -152,6 +174,14 @@ void refuse_what_the_run_would_take() {
       rec::out("(2a)"_fmt, "Error reserved file name ", f->name);
       stop("Error-file");
     }
+    // A window or sigma entry the run would stop on is said before any
+    // file is deleted, in the words of the stop in the reading.
+    const std::vector<check::PointFaultAt> faults = check::point_entry_faults(*d);
+    if (!faults.empty()) {
+      const check::PointFaultAt& f = faults.front();
+      rec::out("(a)"_fmt, point_fault_line(f.file, f.line, f.text));
+      stop("Error");
+    }
   }
 
   // A store of model results that cannot be used is said before anything
@@ -181,7 +211,8 @@ void refuse_what_the_run_would_take() {
   // From here the run owns its model runner: concurrent model runs work in
   // a hidden folder of their own, and one left by a killed run goes first.
   Run run(RunSettings{options.jobs, options.model_timeout, store, options.model_retries,
-                      options.reject_failed_points ? FailedPoints::reject : FailedPoints::stop});
+                      options.reject_failed_points ? FailedPoints::reject : FailedPoints::stop,
+                      options.misfit});
 
   shell("rm s_* > /dev/null 2>&1");
   shell("rm t_* > /dev/null 2>&1");
@@ -196,6 +227,7 @@ void refuse_what_the_run_would_take() {
     double value = 0;
     afun(run, value, std::span<const double>(vd.p.col(1), 0), 1);
     say_rejected(run);
+    say_chi2(run);
     if (options.report) show(error_report(run, options, start));
     stop("all constant case done");
   }
@@ -222,6 +254,7 @@ void refuse_what_the_run_would_take() {
 
   rec::out("(a)"_fmt);
   shell("cat inp_lo");
+  say_chi2(run);
   if (options.report) show(report);
   stop("all done");
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace voxa {
@@ -67,6 +68,18 @@ const OptionSpec kOptions[] = {
          o.method = Options::Method::Lm;
        } else {
          throw OptionError("option '--method' takes simplex or lm, not '" + name + "'");
+       }
+     }},
+    {"misfit", 0, "rms|chi2",
+     "minimise the sum of the spectra's RMS misfits (default) or chi-square",
+     [](Options& o, const char* arg) {
+       const std::string a = arg;
+       if (a == "rms") {
+         o.misfit = Misfit::rms;
+       } else if (a == "chi2") {
+         o.misfit = Misfit::chi2;
+       } else {
+         throw OptionError("option '--misfit' takes rms or chi2, not '" + a + "'");
        }
      }},
     {"report", 0, nullptr, "estimate errors after the fit (voxa_report.txt)",
@@ -158,6 +171,11 @@ Options parse_options(int argc, char* const* argv) {
     throw OptionError(std::string("unexpected argument '") + argv[optind] + "' (voxa takes none)");
   }
   if (options.profile && !options.report) throw OptionError("option '--profile' needs --report");
+  // the least-squares search weighs its residuals for the sum of the RMS
+  // misfits; it has no weighting for chi-square yet
+  if (options.method == Options::Method::Lm && options.misfit == Misfit::chi2) {
+    throw OptionError("option '--method lm' cannot be used with '--misfit chi2' yet");
+  }
   return options;
 }
 

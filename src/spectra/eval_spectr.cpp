@@ -220,7 +220,7 @@ std::optional<PointFailure> eval_spectr(Run& run, Spectr& self, double& misfit,
   }
 
   std::vector<double> work(std::size_t(self.nt > 0 ? self.nt : 0));
-  misfit = gn_straight(self, work, iprint, run.trace());
+  misfit = gn_straight(self, work, iprint, run.trace(), run.misfit());
   if (reject && !std::isfinite(misfit)) {
     PointFailure f;
     f.cause = Cause::misfit;

@@ -34,20 +34,44 @@ rec::Status read_column(std::string_view line, std::int32_t col, double& value) 
   return st;
 }
 
+std::int32_t pass_header(rec::LineFile& file, std::int32_t ecol) {
+  file.rewind();
+  std::string_view line;
+  std::int32_t passed = 0;
+  while (file.next(line) == rec::Status::ok) {
+    double energy = 0;
+    if (read_column(line.substr(0, std::min<std::size_t>(line.size(), 80)), ecol, energy) ==
+        rec::Status::ok) {
+      file.rewind();
+      for (std::int32_t k = 0; k < passed; ++k) file.next(line);
+      return passed;
+    }
+    ++passed;
+  }
+  file.rewind();
+  return -1;
+}
+
 MeshScan scan_mesh(rec::LineFile& file, std::int32_t ecol) {
   MeshScan m;
   if (file.at_end()) return m;
   m.empty = false;
   // The energy stands within the first 80 characters of a line.
   m.first = file.read_a(80);
+  m.header = pass_header(file, ecol);
+  if (m.header < 0) {
+    m.header = 0;
+    return m;
+  }
+  const std::string first_point = file.read_a(80);
   double energy = 0;
-  if (read_column(m.first, ecol, energy) != rec::Status::ok) return m;
+  read_column(first_point, ecol, energy);
   m.first_ok = true;
   m.e1 = energy;
   double previous = energy;
   // The points end at the first line whose energy cannot be read, or at the
   // end of the file; either way the count reaches the number of points.
-  std::string_view line = m.first;
+  std::string_view line = first_point;
   for (;;) {
     std::string_view next;
     const rec::Status line_status = file.next(next);
@@ -107,11 +131,16 @@ void file_read_err(const std::string& fname, std::int32_t ecol, double& e1, doub
     stop();
   }
   rec::out("(3f9.3,i5,2x,a)"_fmt, e1, e2, de, nt, fname);
+  // said only for a file that has them, so that the reading of any other
+  // reads as it always did
+  if (m.header > 0) rec::out("(i9,a)"_fmt, m.header, " lines before the first point passed over");
 }
 
-void file_read_dat(Vec<double>& yexp, std::int32_t nt, double de, double e1,
-                   const std::string& fname, std::int32_t ncol) {
+double file_read_dat(Vec<double>& yexp, std::int32_t nt, double de, double e1,
+                     const std::string& fname, std::int32_t ncol, std::int32_t skip) {
   std::optional<rec::LineFile> file = open_measured(fname);
+  pass_header(*file, 1);
+  for (std::int32_t k = 0; k < skip; ++k) file->read_a(1);
 
   if (read_intensities(*file, nt, ncol, yexp) != 0) {
     rec::out("(a,i3,a)"_fmt, "Error: reading", ncol, " data columns");
@@ -141,6 +170,7 @@ void file_read_dat(Vec<double>& yexp, std::int32_t nt, double de, double e1,
     energy += de;
   }
   nspect.close();
+  return multiplier;
 }
 
 }  // namespace voxa

@@ -17,17 +17,25 @@ rec::Status read_column(std::string_view line, std::int32_t col, double& value);
 struct MeshScan {
   bool empty = true;                          // the file holds no line
   std::string first;                          // its first line, 80 characters
-  bool first_ok = false;                      // the first line holds a readable energy
+  bool first_ok = false;                      // a line holds a readable energy: there are points
+  std::int32_t header = 0;                    // lines before the first point
   std::int32_t count = 0;                     // number of points
   double e1 = 0, e2 = 0;                      // energies of the first and the last point
   double smallest = 1.0e9, largest = -1.0e9;  // steps between neighbours
   bool finite_steps = true;
   bool equidistant() const;
 };
+// The points begin at the first line whose energy can be read; the lines
+// before it (column titles, comments, blank lines) are passed over.
 MeshScan scan_mesh(rec::LineFile& file, std::int32_t ecol);
 
-// Reads the intensities of points 1 to nt (number `ncol` of each line) into
-// yexp; returns 0, or the first point that lacks that number.
+// Puts the file at its first point (from its start): the number of lines
+// passed over, or -1 when no line holds a readable energy.
+std::int32_t pass_header(rec::LineFile& file, std::int32_t ecol);
+
+// Reads the intensities of points 1 to nt (number `ncol` of each line, from
+// where the file stands) into yexp; returns 0, or the first point that lacks
+// that number.
 std::int32_t read_intensities(rec::LineFile& file, std::int32_t nt, std::int32_t ncol,
                               Vec<double>& yexp);
 
@@ -35,7 +43,9 @@ std::int32_t read_intensities(rec::LineFile& file, std::int32_t nt, std::int32_t
 void file_read_err(const std::string& fname, std::int32_t ecol, double& e1, double& e2, double& de,
                    std::int32_t& nt);
 // Intensities of a measured spectrum file scaled to unit RMS; writes "nspect".
-void file_read_dat(Vec<double>& yexp, std::int32_t nt, double de, double e1,
-                   const std::string& fname, std::int32_t ncol);
+// `skip`: points passed over before the nt that are read (those before a
+// window). Returns the multiplier that scaled them.
+double file_read_dat(Vec<double>& yexp, std::int32_t nt, double de, double e1,
+                     const std::string& fname, std::int32_t ncol, std::int32_t skip = 0);
 
 }  // namespace voxa

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "base/files.hpp"
 #include "base/stop.hpp"
 #include "spectra/file_read.hpp"
+#include "spectra/point_select.hpp"
 #include "tables/fit_entries.hpp"
 
 namespace voxa {
@@ -50,6 +52,43 @@ void read_model_lines(Spectr& self, rec::LineFile& in) {
     }
     ++i;
   }
+}
+
+// Narrows the measured mesh to the window's points; returns the points
+// before it.
+std::int32_t apply_window(Spectr& self, std::int32_t& nt, const entry::PointEntries& points) {
+  if (!points.windowed()) return 0;
+  const WindowPoints w = window_points(self.e1, self.de, nt, points.window);
+  const std::string fault = window_fault(points.window, w.count, self.e1, self.e2,
+                                         std::string(rec::trim_right(self.fname)));
+  if (!fault.empty()) {
+    rec::out("(a)"_fmt, point_fault_line("input_voxa", points.window_line, fault));
+    stop("Error");
+  }
+  self.e1 += (w.first - 1) * self.de;
+  self.e2 = self.e1 + (w.count - 1) * self.de;
+  nt = w.count;
+  rec::out("(a,2f10.3,a,i6,a)"_fmt, "  window", points.window.emin, points.window.emax, ":", nt,
+           " points compared");
+  return w.first - 1;
+}
+
+// The uncertainties of the compared points, scaled as their intensities were.
+void read_sigmas(Spectr& self, std::int32_t skip, double multiplier,
+                 const entry::PointEntries& points) {
+  if (!points.has_sigma()) return;
+  const std::string name(rec::trim_right(self.fname));
+  std::optional<rec::LineFile> file = rec::LineFile::open(name);
+  if (!file) runtime_error(name, "cannot be opened again for its uncertainties");
+  SigmaColumn s = read_sigma_column(*file, skip, self.nt, points.sigma_col, points.sigma_line);
+  if (!s.fault.empty()) {
+    rec::out("(a)"_fmt, point_fault_line(name, s.fault_line, s.fault));
+    stop("Error");
+  }
+  for (std::int32_t k = 1; k <= self.nt; ++k) s.sig(k) *= multiplier;
+  self.sig = std::move(s.sig);
+  rec::out("(a,i3,a)"_fmt, "  sigma from column", points.sigma_col,
+           ", scaled with the intensities");
 }
 
 }  // namespace
@@ -99,7 +138,7 @@ std::int32_t mskip_of(std::string_view stype, bool* known) {
 
 void init_spectr(Spectr& self, std::int32_t ecol, std::int32_t ncol, std::int32_t nmod,
                  const Vec<double>& fitpar, const std::string& fname, const std::string& stype,
-                 rec::LineFile& in) {
+                 rec::LineFile& in, const entry::PointEntries& points) {
   self = Spectr{};
   self.fname = rec::fixed(fname, 80);
   self.stype = rec::fixed(stype, 8);
@@ -107,6 +146,7 @@ void init_spectr(Spectr& self, std::int32_t ecol, std::int32_t ncol, std::int32_
 
   std::int32_t nt = 0;
   file_read_err(self.fname, ecol, self.e1, self.e2, self.de, nt);
+  const std::int32_t skip = apply_window(self, nt, points);
   self.nt = nt;
   self.nmarg = margin(fitpar(3), self.de, nt);
   for (int k = 1; k <= 4; ++k) self.fitpar(k) = fitpar(k);
@@ -146,7 +186,8 @@ void init_spectr(Spectr& self, std::int32_t ecol, std::int32_t ncol, std::int32_
     runtime_error("init_spectr",
                   "out of memory for the spectra of " + std::string(rec::trim_right(self.fname)));
   }
-  file_read_dat(self.yexp, nt, self.de, self.e1, self.fname, ncol);
+  const double multiplier = file_read_dat(self.yexp, nt, self.de, self.e1, self.fname, ncol, skip);
+  read_sigmas(self, skip, multiplier, points);
   read_model_lines(self, in);
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/files.hpp"
+#include "tables/point_entries.hpp"
 #include "tables/spectr.hpp"
 
 namespace voxa {
@@ -33,9 +34,10 @@ inline constexpr std::int32_t kMaxModelPoints = 999'999;
 inline bool model_energy_carried(double e) { return e > -9999.9995 && e < 99999.9995; }
 
 // Builds the record from a spectrum entry; goes on reading the fit
-// description `in` for the entry's nmod model lines.
+// description `in` for the entry's nmod model lines. `points`: the window
+// and sigma entries of the spectrum entry.
 void init_spectr(Spectr& self, std::int32_t ecol, std::int32_t ncol, std::int32_t nmod,
                  const Vec<double>& fitpar, const std::string& fname, const std::string& stype,
-                 rec::LineFile& in);
+                 rec::LineFile& in, const entry::PointEntries& points = {});
 
 }  // namespace voxa

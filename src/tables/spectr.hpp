@@ -26,6 +26,13 @@ struct Spectr {
   Vec<std::string> tmpl;    // 1..nmod, 80 characters each
   Mat<double> wgt;          // 3 rows by nmod columns
   Vec<std::int32_t> inorm;  // 1..nmod
+  // The standard uncertainty of each compared point (1..nt), scaled with
+  // yexp; empty when the spectrum entry has no sigma entry.
+  Vec<double> sig;
+  // Without one: the uncertainty of every point, estimated from the
+  // residual scatter at the first point the fit evaluates; 0 until then.
+  double scatter = 0;
+  double chi2 = 0;  // of the last evaluation, where chi-square is wanted
 };
 
 struct SpectrData {

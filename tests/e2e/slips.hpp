@@ -256,6 +256,38 @@ inline std::vector<Case> cases() {
        {"l3_xas.dat:1: error"}, "only one point"},
       {"measured_all_zero", [](Fit& f) { voxa_test::spit(f.dir / "l3_xas.dat", "700.0 0\n700.5 0\n"); },
        {"l3_xas.dat:1: error"}, "all zero"},
+      // the window and sigma entries: each stops the run before anything is deleted
+      {"window_outside_the_points", [](Fit& f) { f.lines.insert(f.lines.begin() + 1, "window  800.0  900.0"); },
+       {"input_voxa:2: error"}, "the window 800 to 900 lies outside the measured points"},
+      {"window_of_two_points", [](Fit& f) { f.lines.insert(f.lines.begin() + 1, "window  719.7  721.0"); },
+       {"input_voxa:2: error"}, "holds 2 measured points, fewer than 3"},
+      {"window_unreadable_note", [](Fit& f) { f.lines.insert(f.lines.begin() + 1, "window of the scan: 700 to 720"); },
+       {"input_voxa:2: error"}, "cannot be read"},
+      {"window_before_any_spectrum", [](Fit& f) { f.lines.insert(f.lines.begin(), "window  700.0  710.0"); },
+       {"input_voxa:1: error"}, "before any spectrum entry"},
+      {"sigma_column_missing", [](Fit& f) { f.lines.insert(f.lines.begin() + 1, "sigma 3"); },
+       {"l3_xas.dat:1: error"}, "no uncertainty in column 3"},
+      {"sigma_not_positive",
+       [](Fit& f) {
+         f.lines.insert(f.lines.begin() + 1, "sigma 3");
+         f.lines.insert(f.lines.begin() + 2, "window  700.0  705.0");
+         std::string all;
+         int k = 0;
+         for (const std::string& l : voxa_test::lines_of(voxa_test::slurp(f.dir / "l3_xas.dat")))
+           all += l + (++k == 9 ? "  0" : "  0.01") + "\n";
+         voxa_test::spit(f.dir / "l3_xas.dat", all);
+       },
+       {"l3_xas.dat:9: error"}, "the uncertainty in column 3 is 0, not above 0"},
+      {"sigma_not_finite",
+       [](Fit& f) {
+         f.lines.insert(f.lines.begin() + 1, "sigma 3");
+         std::string all;
+         int k = 0;
+         for (const std::string& l : voxa_test::lines_of(voxa_test::slurp(f.dir / "l3_xas.dat")))
+           all += l + (++k == 30 ? "  nan" : "  0.01") + "\n";
+         voxa_test::spit(f.dir / "l3_xas.dat", all);
+       },
+       {"l3_xas.dat:30: error"}, "is nan, not finite"},
   };
   // clang-format on
 }

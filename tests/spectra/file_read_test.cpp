@@ -78,12 +78,15 @@ TEST_F(FileRead, MeshFailures) {
       {"1 1\n2 1\nnan 1\n", "Error, non-equidistant mesh      1.0000      1.0000" + tail, ""},
       {"1 1\n", cat(" Error init_spectr           1 ", pad("f", 80), "\n"), ""},
       {"1 1\nx\n2 1\n", cat(" Error init_spectr           1 ", pad("f", 80), "\n"), ""},
-      {"energy intensity\n1 1\n", cat("ck_line1 ", pad("energy intensity", 80), "\n"),
+      // header lines are passed over: what follows them still needs two points
+      {"energy intensity\n1 1\n", cat(" Error init_spectr           1 ", pad("f", 80), "\n"), ""},
+      // no line with an energy: the first line is shown
+      {"energy intensity\n# none\n", cat("ck_line1 ", pad("energy intensity", 80), "\n"),
        "STOP read ERROR\n"},
-      {"\n1 1\n2 1\n", cat("ck_line1 ", pad("", 80), "\n"), "STOP read ERROR\n"},
-      // the energy must stand within the first 80 characters
-      {std::string(80, ' ') + "1 1\n2 1\n", cat("ck_line1 ", pad("", 80), "\n"),
-       "STOP read ERROR\n"},
+      // the energy must stand within the first 80 characters: the line is a
+      // header line, and one point is left
+      {std::string(80, ' ') + "1 1\n2 1\n",
+       cat(" Error init_spectr           1 ", pad("f", 80), "\n"), ""},
   };
   for (const Case& c : cases) {
     write("f", c.text);
@@ -94,6 +97,25 @@ TEST_F(FileRead, MeshFailures) {
     EXPECT_EQ(o.out, c.out) << c.text;
     EXPECT_EQ(o.err, c.err) << c.text;
   }
+}
+
+// Lines before the first point whose first field is not a number (titles,
+// comments, blank lines) are passed over, by the mesh and the intensities
+// alike, and said on the console; after the first point an unreadable
+// energy still ends the points.
+TEST_F(FileRead, HeaderLinesArePassedOver) {
+  write("h", "# sample A\nenergy intensity\n\n1 3\n2 4\n# end\n3 9\n");
+  Mesh m;
+  const CallOutcome o = mesh("h", m);
+  ASSERT_FALSE(o.ended) << o.out;
+  EXPECT_EQ(m.nt, 2);
+  EXPECT_EQ(m.e1, 1.0);
+  EXPECT_EQ(o.out, found("    1.000    2.000    1.000    2", "h") +
+                       "        3 lines before the first point passed over\n");
+  voxa::Vec<double> y;
+  const CallOutcome d = data("h", m, 2, y);
+  ASSERT_FALSE(d.ended) << d.out;
+  EXPECT_DOUBLE_EQ(y(1) / y(2), 0.75);
 }
 
 TEST_F(FileRead, MissingOrEmptyFile) {
