@@ -4,8 +4,8 @@
 #include "check/description.hpp"
 #include "check/entries_check.hpp"
 #include "check/files_check.hpp"
-#include "check/profile_names.hpp"
 #include "check/points_check.hpp"
+#include "check/profile_names.hpp"
 
 namespace voxa::check {
 

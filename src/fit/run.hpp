@@ -24,7 +24,7 @@ struct RunSettings {
   std::shared_ptr<StoredResults> store;  // the store of model results, if one is used
   int model_retries = 0;                 // times a failed model run is made again
   FailedPoints failed_points = FailedPoints::stop;
-  Misfit misfit = Misfit::rms;           // what the objective sums over the spectra
+  Misfit misfit = Misfit::rms;  // what the objective sums over the spectra
 };
 
 // What the objective function keeps from one evaluation to the next.

@@ -21,7 +21,7 @@ struct Options {
   bool reject_failed_points = false;         // a failed trial point is rejected, not a stop
   enum class Method { Simplex, Lm };
   Method method = Method::Simplex;  // the minimiser after the scan
-  Misfit misfit = Misfit::rms;               // what the fit minimises
+  Misfit misfit = Misfit::rms;      // what the fit minimises
 };
 
 // A command line that cannot be obeyed; the text is one line without the

@@ -187,9 +187,10 @@ TEST(Options, ValuesOfOptionsAreCheckedWithTheirRange) {
 
 TEST(Options, HelpListsEveryOptionExitStatusesAndGuides) {
   const std::string h = voxa::help_text();
-  for (const char* needle : {"-h, --help", "--version", "--check", "--model-timeout SECONDS",
-                             "--method NAME", "--misfit rms|chi2", "--report", "\n  0 ", "\n  1 ",
-                             "\n  2 ", "\n  130 ", "input_voxa.md", "fitting.md", "reliability.md"}) {
+  for (const char* needle :
+       {"-h, --help", "--version", "--check", "--model-timeout SECONDS", "--method NAME",
+        "--misfit rms|chi2", "--report", "\n  0 ", "\n  1 ", "\n  2 ", "\n  130 ", "input_voxa.md",
+        "fitting.md", "reliability.md"}) {
     EXPECT_NE(h.find(needle), std::string::npos) << needle;
   }
 }
