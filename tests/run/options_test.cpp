@@ -145,6 +145,10 @@ TEST(Options, MethodIsTheSimplexOrLm) {
   EXPECT_EQ(parse({"--method", "lm"}).method, Method::Lm);
   EXPECT_EQ(parse({"--method=lm", "--method", "simplex"}).method, Method::Simplex);
   EXPECT_EQ(refusal({"--method"}), "option '--method' needs a value");
+  // its residuals are weighed for the sum of the RMS misfits only
+  EXPECT_EQ(refusal({"--method", "lm", "--misfit", "chi2"}),
+            "option '--method lm' cannot be used with '--misfit chi2' yet");
+  EXPECT_EQ(parse({"--method", "lm", "--misfit", "rms"}).method, Method::Lm);
   for (const char* bad : {"", "LM", "levenberg", "lm "}) {
     EXPECT_EQ(refusal({"--method", bad}),
               std::string("option '--method' takes simplex or lm, not '") + bad + "'")
