@@ -327,9 +327,14 @@ struct End {
 // that shows that the case ended a run at all. (A wrapper that lets such a job run on after its run
 // has ended shows here only as a fit twice as long: the job ends with its model program, before the
 // fit does. The timeout and Ctrl-C cases catch it.)
+// The waiting model is one process (exec sleep): a shell that waits on a
+// child sleep dies first on the step's SIGTERM, its orphaned sleep escapes
+// the process tracking of this one-node Slurm (linuxproc follows parents),
+// and the step stays COMPLETING until the sleep ends of itself.
 const char* const kSlowAhead =
     "w=$(awk '/^peak/ { print $NF; exit }' INPUT)\n"
-    "if awk \"BEGIN { exit !($w >= 3.0) }\"; then touch \"$MARK\"; sleep 60; else sleep 0.3; fi\n";
+    "if awk \"BEGIN { exit !($w >= 3.0) }\"; then touch \"$MARK\"; exec sleep 60; else sleep 0.3; "
+    "fi\n";
 
 // gtest names a case by its name instead of dumping its bytes
 void PrintTo(const End& e, std::ostream* os) { *os << e.name; }
@@ -387,12 +392,12 @@ TEST_P(ClusterEnd, LeavesNoJob) {
 INSTANTIATE_TEST_SUITE_P(
     Ways, ClusterEnd,
     ::testing::Values(End{"not_needed", 4, kSlowAhead, {}, 0, 0},
-                      End{"timeout_jobs2", 2, "sleep 60\n", {"--model-timeout", "2"}, 0, 1},
-                      End{"timeout_in_place", 1, "sleep 60\n", {"--model-timeout", "2"}, 0, 1},
-                      End{"sigint_jobs2", 2, "sleep 60\n", {}, SIGINT, 130},
-                      End{"sigint_in_place", 1, "sleep 60\n", {}, SIGINT, 130},
-                      End{"sigterm_jobs2", 2, "sleep 60\n", {}, SIGTERM, 130},
-                      End{"sigterm_in_place", 1, "sleep 60\n", {}, SIGTERM, 130}),
+                      End{"timeout_jobs2", 2, "exec sleep 60\n", {"--model-timeout", "2"}, 0, 1},
+                      End{"timeout_in_place", 1, "exec sleep 60\n", {"--model-timeout", "2"}, 0, 1},
+                      End{"sigint_jobs2", 2, "exec sleep 60\n", {}, SIGINT, 130},
+                      End{"sigint_in_place", 1, "exec sleep 60\n", {}, SIGINT, 130},
+                      End{"sigterm_jobs2", 2, "exec sleep 60\n", {}, SIGTERM, 130},
+                      End{"sigterm_in_place", 1, "exec sleep 60\n", {}, SIGTERM, 130}),
     [](const ::testing::TestParamInfo<End>& info) { return std::string(info.param.name); });
 
 }  // namespace
