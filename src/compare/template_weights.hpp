@@ -1,0 +1,23 @@
+#pragma once
+// Template weights fitted at a trial point ("weights free"): the weights of
+// the templates that, with the least-squares scale, come closest to the
+// measured spectrum, none of them negative. Found from the model spectra
+// already made: no model run, no variable of the simplex.
+#include "base/arrays.hpp"
+#include "tables/spectr.hpp"
+
+namespace voxa {
+
+// Puts the fitted weights into the comparison settings `aa` (from element
+// 5 on) and into self.wfit: the spectrum's first template keeps its start
+// weight (with sum1 the weights sum to one instead). When no combination
+// with positive weights comes closer than none, the start weights stay.
+// The fit spectrum must be a sum of its broadened templates: no integrated
+// background.
+void fit_template_weights(Spectr& self, Vec<double>& aa);
+
+// The weights shown for the least-squares combination c (c >= 0) of a
+// spectrum whose start weights are `start`.
+Vec<double> shown_weights(const std::vector<double>& c, const Vec<double>& start, bool sum1);
+
+}  // namespace voxa
