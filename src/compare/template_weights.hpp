@@ -3,6 +3,8 @@
 // the templates that, with the least-squares scale, come closest to the
 // measured spectrum, none of them negative. Found from the model spectra
 // already made: no model run, no variable of the simplex.
+#include <vector>
+
 #include "base/arrays.hpp"
 #include "tables/spectr.hpp"
 
@@ -19,5 +21,13 @@ void fit_template_weights(Spectr& self, Vec<double>& aa);
 // The weights shown for the least-squares combination c (c >= 0) of a
 // spectrum whose start weights are `start`.
 Vec<double> shown_weights(const std::vector<double>& c, const Vec<double>& start, bool sum1);
+
+// The standard errors of the weights shown, with the variables held: from
+// the least-squares covariance of the positive elements of c (their normal
+// matrix within G, the noise from the residuals of the template columns
+// `cols`), carried over to the weights shown. NaN for a weight at 0.
+Vec<double> weight_errors(const std::vector<double>& c, const std::vector<double>& G,
+                          const std::vector<std::vector<double>>& cols, const Spectr& self,
+                          const Vec<double>& start, bool sum1);
 
 }  // namespace voxa

@@ -11,10 +11,36 @@ namespace voxa {
 
 namespace {
 
-// The lines of the best point, as written last.
+// The lines of the best point, as written last, and those with the errors.
 std::string& best_lines() {
   static std::string lines;
   return lines;
+}
+std::string& best_report() {
+  static std::string lines;
+  return lines;
+}
+
+std::string report_lines() {
+  std::string text;
+  for (std::int32_t m = 1; m <= sd.nspec; ++m) {
+    const Spectr& s = sd.spect(m);
+    if (s.wfree == 0) continue;
+    for (std::int32_t k = 1; k <= s.nmod && k <= s.wfit.size() && k <= s.werr.size(); ++k) {
+      char line[160];
+      char err[32];
+      const double e = s.werr(k);
+      // the first template's weight is kept (only the ratios are fitted)
+      if (e > 0) std::snprintf(err, sizeof err, "%.6g", e);
+      std::snprintf(line, sizeof line, "  %3d %-24s %15.7g %15s\n", int(m),
+                    std::string(rec::trim_right(s.tmpl(k))).c_str(), s.wfit(k),
+                    e > 0    ? err
+                    : e == 0 ? "(kept)"
+                             : "-");
+      text += line;
+    }
+  }
+  return text;
 }
 
 std::string weight_lines() {
@@ -43,6 +69,16 @@ void keep_best_weights() {
   file.put(text);
   file.close();
   best_lines() = std::move(text);
+  best_report() = report_lines();
+}
+
+std::string fitted_weights_report() {
+  if (best_report().empty()) return {};
+  char head[160];
+  std::snprintf(head, sizeof head, "  %3s %-24s %15s %15s\n", "no.", "template", "weight",
+                "standard error");
+  return "\nFitted template weights (errors with the variables held at their best values):\n" +
+         std::string(head) + best_report();
 }
 
 void show_fitted_weights() {

@@ -3,6 +3,7 @@
 // every improvement, written to "inp_weights" beside the best-result log and
 // shown after its listing at the end. Nothing happens in a fit without
 // fitted weights.
+#include <string>
 
 namespace voxa {
 
@@ -13,5 +14,9 @@ void keep_best_weights();
 
 // Shows the lines of "inp_weights" as last written.
 void show_fitted_weights();
+
+// The fitted weights of the best point with their standard errors (the
+// variables held), one line per template; empty without fitted weights.
+std::string fitted_weights_report();
 
 }  // namespace voxa

@@ -36,6 +36,7 @@ void write_inp_lo(double value, double ymax, std::span<const double> x) {
   // Derived symbols on note lines: a description that takes these lines
   // back beside its derived entries defines nothing twice.
   for (const DerivedSymbol& d : derived_symbols) {
+    if (d.refs == 0) continue;  // no template uses it: it takes no part in the fit
     const std::optional<double> v = derived_value(d.symbol, x);
     log.write("(2a,f10.3,3x,2a)"_fmt, "# derived ", d.symbol, v.value_or(0.0), "= ", d.expression);
   }

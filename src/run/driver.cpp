@@ -36,6 +36,7 @@
 #include "optimise/simplex.hpp"
 #include "plot/mk_plots.hpp"
 #include "report/estimate.hpp"
+#include "report/extras_report.hpp"
 #include "report/report_files.hpp"
 #include "run/resume_mark.hpp"
 #include "spectra/point_select.hpp"
@@ -100,7 +101,7 @@ std::string error_report(Run& run, const Options& options,
   // needed, taken from the store rather than made
   if (!options.store.empty()) facts.store_saved = run.model().counts().stored;
   status::say(report_accounting(e, facts));
-  const std::string text = report_text(e, facts);
+  const std::string text = report_text(e, facts) + extras_report(e);
   write_report_files(text, report_json(e, facts));
   return text;
 }

@@ -38,6 +38,9 @@ struct Spectr {
   // last comparison (1..nmod, empty when not fitted).
   std::int32_t wfree = 0;
   Vec<double> wfit;
+  // Their standard errors there, with the variables held (NaN: a weight at
+  // 0 or one the spectrum does not determine).
+  Vec<double> werr;
 };
 
 struct SpectrData {
