@@ -168,7 +168,7 @@ TEST(Derived, ASharedShiftIsRecoveredWithOneVariableFewer) {
   spit(again / "input_voxa", models + inp_lo + derived);
   const Outcome c = voxa_test::run_with_args(again.work(), {"--check"});
   EXPECT_EQ(c.exit_status, 0) << c.out;
-  EXPECT_EQ(c.out.find("error"), std::string::npos) << c.out;
+  EXPECT_EQ(c.out, "voxa --check: 0 errors, 0 warnings\n");
 }
 
 // A model program named with --model gives the run of kelvor on PATH: the

@@ -123,6 +123,14 @@ TEST(Options, FailedModelRunsAreHandledWhenAsked) {
               std::string("option '--failed-points' needs 'stop' or 'reject', not '") + bad + "'");
   }
   EXPECT_EQ(refusal({"--failed-points"}), "option '--failed-points' needs a value");
+
+TEST(Options, ModelNamesAProgramApartFromTheTimeLimit) {
+  EXPECT_EQ(parse({}).model, "");
+  EXPECT_EQ(parse({"--model", "./my_model"}).model, "./my_model");
+  const voxa::Options both = parse({"--model=kelvor2", "--model-timeout", "9"});
+  EXPECT_EQ(both.model, "kelvor2");
+  EXPECT_EQ(both.model_timeout, 9.0);
+  EXPECT_EQ(refusal({"--model", ""}), "option '--model' needs a program");
 }
 
 TEST(Options, ReportIsAsked) {
@@ -188,9 +196,9 @@ TEST(Options, ValuesOfOptionsAreCheckedWithTheirRange) {
 TEST(Options, HelpListsEveryOptionExitStatusesAndGuides) {
   const std::string h = voxa::help_text();
   for (const char* needle :
-       {"-h, --help", "--version", "--check", "--model-timeout SECONDS", "--method NAME",
-        "--misfit rms|chi2", "--report", "\n  0 ", "\n  1 ", "\n  2 ", "\n  130 ", "input_voxa.md",
-        "fitting.md", "reliability.md"}) {
+       {"-h, --help", "--version", "--check", "--model-timeout SECONDS", "--model PATH",
+        "--method NAME", "--misfit rms|chi2", "--report", "\n  0 ", "\n  1 ", "\n  2 ", "\n  130 ",
+        "input_voxa.md", "fitting.md", "reliability.md"}) {
     EXPECT_NE(h.find(needle), std::string::npos) << needle;
   }
 }
