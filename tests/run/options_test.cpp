@@ -123,6 +123,7 @@ TEST(Options, FailedModelRunsAreHandledWhenAsked) {
               std::string("option '--failed-points' needs 'stop' or 'reject', not '") + bad + "'");
   }
   EXPECT_EQ(refusal({"--failed-points"}), "option '--failed-points' needs a value");
+}
 
 TEST(Options, ModelNamesAProgramApartFromTheTimeLimit) {
   EXPECT_EQ(parse({}).model, "");
