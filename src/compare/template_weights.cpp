@@ -63,6 +63,12 @@ std::vector<double> inverse(std::vector<double> a, std::size_t m) {
   return inv;
 }
 
+// The weight of point i (from 0) in the sums: 1 / sigma_i^2 where each point
+// has its uncertainty, else 1 (one uncertainty for all changes no ratio).
+double point_weight(std::span<const double> sigma, std::size_t i) {
+  return sigma.size() > i ? 1 / (sigma[i] * sigma[i]) : 1.0;
+}
+
 // d w_k / d c_j of the weights shown (shown_weights) for the combination c.
 double shown_slope(const std::vector<double>& c, const Vec<double>& start, bool sum1, std::size_t k,
                    std::size_t j) {
@@ -83,7 +89,7 @@ double shown_slope(const std::vector<double>& c, const Vec<double>& start, bool 
 
 Vec<double> weight_errors(const std::vector<double>& c, const std::vector<double>& G,
                           const std::vector<std::vector<double>>& cols, const Spectr& self,
-                          const Vec<double>& start, bool sum1) {
+                          const Vec<double>& start, bool sum1, std::span<const double> sigma) {
   const std::size_t n = c.size(), nt = std::size_t(self.nt);
   Vec<double> err(int(n), std::numeric_limits<double>::quiet_NaN());
   std::vector<std::size_t> P;
@@ -97,7 +103,7 @@ Vec<double> weight_errors(const std::vector<double>& c, const std::vector<double
     double y = 0;
     for (std::size_t k : P) y += c[k] * cols[k][i];
     const double d = self.yexp(int(i) + 1) - y;
-    rr += d * d;
+    rr += d * d * point_weight(sigma, i);
   }
   const double s2 = rr / double(nt - P.size());
   const std::size_t m = P.size();
@@ -121,7 +127,7 @@ Vec<double> weight_errors(const std::vector<double>& c, const std::vector<double
   return err;
 }
 
-void fit_template_weights(Spectr& self, Vec<double>& aa) {
+void fit_template_weights(Spectr& self, Vec<double>& aa, std::span<const double> sigma) {
   const std::int32_t n = self.nmod, nt = self.nt;
   if (n <= 0 || nt <= 0) return;
   // Each template alone, with unit weight, through the broadening.
@@ -135,10 +141,14 @@ void fit_template_weights(Spectr& self, Vec<double>& aa) {
   std::vector<double> G(std::size_t(n * n), 0.0);
   std::vector<double> h(std::size_t(n), 0.0);
   for (std::size_t a = 0; a < std::size_t(n); ++a) {
-    for (std::size_t i = 0; i < std::size_t(nt); ++i) h[a] += cols[a][i] * self.yexp(int(i) + 1);
+    for (std::size_t i = 0; i < std::size_t(nt); ++i) {
+      h[a] += cols[a][i] * self.yexp(int(i) + 1) * point_weight(sigma, i);
+    }
     for (std::size_t b = 0; b <= a; ++b) {
       double s = 0;
-      for (std::size_t i = 0; i < std::size_t(nt); ++i) s += cols[a][i] * cols[b][i];
+      for (std::size_t i = 0; i < std::size_t(nt); ++i) {
+        s += cols[a][i] * cols[b][i] * point_weight(sigma, i);
+      }
       G[a * std::size_t(n) + b] = G[b * std::size_t(n) + a] = s;
     }
   }
@@ -147,7 +157,7 @@ void fit_template_weights(Spectr& self, Vec<double>& aa) {
   const std::vector<double> c = nnls(G, h);
   const Vec<double> w = shown_weights(c, start, self.wfree == 2);
   self.wfit = w;
-  self.werr = weight_errors(c, G, cols, self, start, self.wfree == 2);
+  self.werr = weight_errors(c, G, cols, self, start, self.wfree == 2, sigma);
   for (std::int32_t k = 1; k <= n; ++k) aa(4 + k) = w(k);
 }
 

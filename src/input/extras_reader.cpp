@@ -26,6 +26,16 @@ void stop_on(const Extras& x) {
 
 void stop_on_faults(const std::vector<std::string>& lines) { stop_on(read(lines)); }
 
+void stop_on_weights_for_lm(const std::vector<std::string>& lines) {
+  const Extras x = read(lines);
+  if (x.weights.empty()) return;
+  rec::out("(3a)"_fmt, "Error input_voxa:", std::to_string(x.weights.front().line),
+           ": weights free is fitted along the simplex only (the least-squares search "
+           "compares with the start weights); run without --method lm or remove the weights "
+           "entry");
+  stop("Error");
+}
+
 void read_entries(rec::LineFile& in) {
   derived_symbols.clear();
   std::vector<std::string> lines;

@@ -18,6 +18,12 @@ void read_entries(rec::LineFile& in);
 // entries of the description `lines` have one: before anything is deleted.
 void stop_on_faults(const std::vector<std::string>& lines);
 
+// Stops the run before anything is deleted when a spectrum has a weights
+// entry: the least-squares search (--method lm) compares each spectrum
+// with its start weights and would minimise another misfit than the one
+// shown with the fitted weights.
+void stop_on_weights_for_lm(const std::vector<std::string>& lines);
+
 // Whether a template's reference to `symbol` (four characters) names a
 // derived symbol; counts the reference when it does.
 bool reference(std::string_view symbol);

@@ -162,8 +162,9 @@ void use_model_program(const std::string& named, ModelOnPath& on_path) {
 // Stops before anything is deleted on a description the run would stop on
 // later: the clearing commands and the model runs delete and overwrite files
 // by name, so a measured file or template under one of those names would be
-// lost or replaced; and a faulty window, sigma, weights or derived entry.
-void refuse_faulty_description() {
+// lost or replaced; a faulty window, sigma, weights or derived entry; and
+// weights entries where the least-squares search is asked.
+void refuse_faulty_description(const Options& options) {
   if (const std::optional<check::Description> d = check::read_description()) {
     const std::vector<check::NamedFile> files = check::named_files(*d);
     if (const check::NamedFile* f = check::first_reserved(files)) {
@@ -180,6 +181,7 @@ void refuse_faulty_description() {
     }
     // A fault of a weights or derived entry stops the run here too.
     extras::stop_on_faults(d->lines);
+    if (options.method == Options::Method::Lm) extras::stop_on_weights_for_lm(d->lines);
   }
 }
 
@@ -205,7 +207,7 @@ void refuse_faulty_description() {
     stop("Error-file");
   }
 
-  refuse_faulty_description();
+  refuse_faulty_description(options);
 
   // A model program named on the command line is found before anything is
   // deleted, and from here on the shell finds it as "kelvor".

@@ -244,6 +244,12 @@ TEST(NewEntries, BadInputStopsWithItsLineAndDeletesNothing) {
        {},
        "Error input_voxa:5: derived WID2 names WQ, which is no variable",
        "input_voxa:5: error"},
+      {"weights_lm",
+       "spectrum 2  0.3  0.0  XASR  m.dat\nmodel  0.3  a.tmpl\nmodel  0.7  b.tmpl\nweights free\n"
+       "variable WID   1.20  0.5  0.3  3.0  4.0\n",
+       {"--method", "lm"},
+       "Error input_voxa:4: weights free is fitted along the simplex only",
+       ""},
       {"model_missing",
        base,
        {"--model", "./nothing"},

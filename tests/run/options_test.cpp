@@ -132,6 +132,15 @@ TEST(Options, ModelNamesAProgramApartFromTheTimeLimit) {
   EXPECT_EQ(both.model, "kelvor2");
   EXPECT_EQ(both.model_timeout, 9.0);
   EXPECT_EQ(refusal({"--model", ""}), "option '--model' needs a program");
+  // an abbreviation of more than one option is named as such
+  EXPECT_EQ(refusal({"--mode", "x"}),
+            "option '--mode' is ambiguous; it could be '--model', '--model-timeout', "
+            "'--model-retries'");
+  EXPECT_EQ(parse({"--model-t", "5"}).model_timeout, 5.0);
+  // an option where the program was expected is no program name
+  EXPECT_EQ(refusal({"--model", "--jobs", "2"}),
+            "option '--model' needs a program, not '--jobs' (write ./--jobs for a program of "
+            "that name)");
 }
 
 TEST(Options, ReportIsAsked) {
