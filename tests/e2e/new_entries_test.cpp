@@ -168,7 +168,11 @@ TEST(Derived, ASharedShiftIsRecoveredWithOneVariableFewer) {
   spit(again / "input_voxa", models + inp_lo + derived);
   const Outcome c = voxa_test::run_with_args(again.work(), {"--check"});
   EXPECT_EQ(c.exit_status, 0) << c.out;
-  EXPECT_EQ(c.out, "voxa --check: 0 errors, 0 warnings\n");
+  // only the note that a line beginning with "derived" is now an entry
+  EXPECT_EQ(c.out,
+            "input_voxa:13: note: this line begins with 'derived' in column 1 and is read as a "
+            "derived entry; a voxa without such entries read it as a note: if it is one, begin "
+            "it with a blank or '#'\nvoxa --check: 0 errors, 0 warnings\n");
 }
 
 // A model program named with --model gives the run of kelvor on PATH: the
