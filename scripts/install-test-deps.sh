@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages that the test suite needs and that this
-# machine lacks: the build tools, GoogleTest, Ghostscript (the summary sheet
-# is rendered), clang with its libFuzzer runtime (the fuzz runs), GNU
+# machine lacks: the build tools, GoogleTest, muParser (the expressions of
+# derived entries), Ghostscript (the summary sheet is rendered), clang with
+# its libFuzzer runtime (the fuzz runs), GNU
 # parallel and clang-format (the layout check), Slurm and munge (the cluster
 # tests run a one-node Slurm, scripts/local-slurm.sh). Runs apt-get as root, or
 # through sudo; where it cannot install, it names the missing packages and
@@ -11,7 +12,7 @@
 #   scripts/install-test-deps.sh --list   print the packages, one a line
 set -e
 
-packages="cmake g++ make libgtest-dev ghostscript clang libclang-rt-14-dev parallel clang-format slurm-wlm munge"
+packages="cmake g++ make libgtest-dev libmuparser-dev ghostscript clang libclang-rt-14-dev parallel clang-format slurm-wlm munge"
 
 if [ "$1" = "--list" ]; then
   printf '%s\n' $packages

@@ -12,10 +12,12 @@ namespace voxa::check {
 
 // The findings for the working directory, and for the names asked for
 // profile intervals (voxa --report --profile=SYMB,...).
-Findings check_directory(const std::vector<std::string>& profile = {});
+// `model`: the program named with --model (empty: none).
+Findings check_directory(const std::vector<std::string>& profile = {},
+                         const std::string& model = {});
 
 // Prints the findings and the summary on standard output; returns the exit
 // status: 1 when there is an error, else 0.
-int run_check(const std::vector<std::string>& profile = {});
+int run_check(const std::vector<std::string>& profile = {}, const std::string& model = {});
 
 }  // namespace voxa::check

@@ -9,6 +9,8 @@
 #include "base/files.hpp"
 #include "base/shell.hpp"
 #include "check/files_check.hpp"
+
+#include "check/extras_check.hpp"
 #include "check/reserved.hpp"
 #include "model/results_in_place.hpp"
 #include "model/symbol_ref.hpp"
@@ -221,6 +223,7 @@ References check_templates(const Description& d, Findings& f) {
   std::set<std::string> declared;
   for (const SymbolEntry& v : d.variables) declared.insert(v.symbol);
   for (const SymbolEntry& c : d.constants) declared.insert(c.symbol);
+  declared.merge(derived_names(d));
   References refs;
   std::set<std::string> reported;  // a template named twice is reported once
   for (std::size_t is = 0; is < d.spectra.size(); ++is) {

@@ -9,6 +9,7 @@
 
 #include "base/files.hpp"
 #include "compare/funcalc.hpp"
+#include "compare/template_weights.hpp"
 
 namespace voxa {
 
@@ -46,7 +47,15 @@ void summary(float rmsfit, float rmsexp, float rmsth, float thfac, const Vec<dou
 double gn_straight(Spectr& self, std::span<double> work, std::int32_t iprint, CompareTrace& trace,
                    Misfit misfit) {
   const std::int32_t nt = self.nt;
-  const Vec<double> aa = fit_settings(self);
+  Vec<double> aa = fit_settings(self);
+  if (self.wfree != 0) {
+    // under chi-square the weights minimise it too: each point by 1/sigma^2
+    // where the points have their own uncertainties
+    const bool by_sigma = misfit == Misfit::chi2 && self.sig.size() > 0;
+    fit_template_weights(self, aa,
+                         by_sigma ? std::span<const double>(self.sig.data(), std::size_t(self.nt))
+                                  : std::span<const double>());
+  }
   Vec<double> b_spec(self.mlo, self.mhi, 0.0);
   std::span<double> y = work.first(std::size_t(nt));
   funcalc(self.ymod, self.nmarg, self.nmod, self.de, nt, aa, y, b_spec, &trace);

@@ -10,6 +10,7 @@
 
 #include "base/files.hpp"
 #include "base/stop.hpp"
+#include "input/extras_reader.hpp"
 #include "model/symbol_ref.hpp"
 #include "tables/voxa_data.hpp"
 
@@ -43,6 +44,7 @@ void scan_line(const std::string& line, RefCounts& counts) {
         declared = true;
       }
     }
+    if (!declared && extras::reference(symbol)) declared = true;
     if (!declared) {
       rec::out("(9a)"_fmt, "Error variable ", text.substr(std::size_t(i - 1), 5),
                " is not defined");

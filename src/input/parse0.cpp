@@ -13,6 +13,7 @@
 #include "base/stop.hpp"
 #include "input/check_var.hpp"
 #include "input/entries.hpp"
+#include "input/extras_reader.hpp"
 #include "spectra/init_spectr.hpp"
 #include "spectra/point_select.hpp"
 #include "tables/fit_entries.hpp"
@@ -130,14 +131,17 @@ void parse0() {
 
   in.rewind();
   spectrum_pass(in, nmods, points);
+  extras::read_entries(in);
 
   for (std::int32_t m = 1; m <= sd.nspec; ++m) check_var(sd.spect(m));
+  extras::count_uses();
 
   entries::check_unique();
   entries::free_variables();
   entries::size_simplex();
   in.rewind();
   const bool bound_error = entries::second_reading(in);
+  extras::list();
   entries::verdict(bound_error);
 }
 

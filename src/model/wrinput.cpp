@@ -10,6 +10,7 @@
 
 #include "base/files.hpp"
 #include "base/stop.hpp"
+#include "model/derived_values.hpp"
 #include "model/symbol_ref.hpp"
 #include "tables/voxa_data.hpp"
 
@@ -20,7 +21,8 @@ namespace {
 constexpr int kLine = 80;
 constexpr double kThreeDecimals = 0.001;
 
-// Value of the four-character symbol: constants first, then free variables;
+// Value of the four-character symbol: constants first, then free variables,
+// then derived symbols;
 // nullopt when no symbol matches.
 std::optional<double> symbol_value(std::string_view sym, std::span<const double> x) {
   for (int j = 1; j <= vd.ndimc; ++j) {
@@ -29,7 +31,7 @@ std::optional<double> symbol_value(std::string_view sym, std::span<const double>
   for (int q = 1; q <= vd.ndim; ++q) {
     if (std::string_view(vd.varsymbol(vd.ivar(q))) == sym) return x[std::size_t(q - 1)];
   }
-  return std::nullopt;
+  return derived_value(sym, x);
 }
 
 // Writes, from output column o to column 80, the source text `src` followed

@@ -9,6 +9,7 @@
 #include "base/files.hpp"
 #include "base/shell.hpp"
 #include "base/status_line.hpp"
+#include "optimise/fitted_weights.hpp"
 #include "optimise/inp_lo.hpp"
 #include "optimise/penalty.hpp"
 #include "optimise/prefetch.hpp"
@@ -95,6 +96,7 @@ PointValue evaluate_point(Run& run, std::span<const double> x, std::int32_t ipri
   if (value < st.yfunm || iprint == 1) {
     st.yfunm = value;
     write_inp_lo(value, ymax, x);
+    keep_best_weights();
     st.xbest.assign(x.begin(), x.end());
     st.misfits = misfits;
     st.chi2s = chi2s;

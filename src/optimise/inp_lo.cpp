@@ -2,11 +2,14 @@
 #include "optimise/inp_lo.hpp"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/files.hpp"
 #include "base/interrupt.hpp"
+#include "model/derived_values.hpp"
+#include "tables/derived_data.hpp"
 #include "tables/spectr.hpp"
 #include "tables/voxa_data.hpp"
 
@@ -29,6 +32,13 @@ void write_inp_lo(double value, double ymax, std::span<const double> x) {
       log.write("(2a,5f10.3)"_fmt, "constant ", vd.constsymb(-v), vd.genval(j, 1), vd.genval(j, 2),
                 vd.genval(j, 3), vd.genval(j, 4), vd.genval(j, 5));
     }
+  }
+  // Derived symbols on note lines: a description that takes these lines
+  // back beside its derived entries defines nothing twice.
+  for (const DerivedSymbol& d : derived_symbols) {
+    if (d.refs == 0) continue;  // no template uses it: it takes no part in the fit
+    const std::optional<double> v = derived_value(d.symbol, x);
+    log.write("(2a,f10.3,3x,2a)"_fmt, "# derived ", d.symbol, v.value_or(0.0), "= ", d.expression);
   }
   log.write("(/2a8)"_fmt, "yfun", "yavg");
   log.write("(2f8.4)"_fmt, value, avg);

@@ -25,14 +25,18 @@
 #include "check/points_check.hpp"
 #include "check/reserved.hpp"
 #include "fit/run.hpp"
+#include "input/extras_reader.hpp"
 #include "input/parse0.hpp"
+#include "model/model_choice.hpp"
 #include "model/stored_results.hpp"
 #include "optimise/afun.hpp"
+#include "optimise/fitted_weights.hpp"
 #include "optimise/lm.hpp"
 #include "optimise/scanit.hpp"
 #include "optimise/simplex.hpp"
 #include "plot/mk_plots.hpp"
 #include "report/estimate.hpp"
+#include "report/extras_report.hpp"
 #include "report/report_files.hpp"
 #include "run/resume_mark.hpp"
 #include "spectra/point_select.hpp"
@@ -97,7 +101,7 @@ std::string error_report(Run& run, const Options& options,
   // needed, taken from the store rather than made
   if (!options.store.empty()) facts.store_saved = run.model().counts().stored;
   status::say(report_accounting(e, facts));
-  const std::string text = report_text(e, facts);
+  const std::string text = report_text(e, facts) + extras_report(e);
   write_report_files(text, report_json(e, facts));
   return text;
 }
@@ -143,6 +147,44 @@ void refuse_what_the_run_would_take() {
   }
 }
 
+// The model program named with --model, first on PATH as "kelvor"; a
+// program that is not there stops the run.
+void use_model_program(const std::string& named, ModelOnPath& on_path) {
+  std::string error;
+  const std::string program = find_model_program(named, error);
+  if (program.empty()) {
+    rec::out("(2a)"_fmt, "Error ", error);
+    stop("Error-file");
+  }
+  if (!on_path.place(program, error)) runtime_error("--model", error);
+}
+
+// Stops before anything is deleted on a description the run would stop on
+// later: the clearing commands and the model runs delete and overwrite files
+// by name, so a measured file or template under one of those names would be
+// lost or replaced; a faulty window, sigma, weights or derived entry; and
+// weights entries where the least-squares search is asked.
+void refuse_faulty_description(const Options& options) {
+  if (const std::optional<check::Description> d = check::read_description()) {
+    const std::vector<check::NamedFile> files = check::named_files(*d);
+    if (const check::NamedFile* f = check::first_reserved(files)) {
+      rec::out("(2a)"_fmt, "Error reserved file name ", f->name);
+      stop("Error-file");
+    }
+    // A window or sigma entry the run would stop on is said before any
+    // file is deleted, in the words of the stop in the reading.
+    const std::vector<check::PointFaultAt> faults = check::point_entry_faults(*d);
+    if (!faults.empty()) {
+      const check::PointFaultAt& f = faults.front();
+      rec::out("(a)"_fmt, point_fault_line(f.file, f.line, f.text));
+      stop("Error");
+    }
+    // A fault of a weights or derived entry stops the run here too.
+    extras::stop_on_faults(d->lines);
+    if (options.method == Options::Method::Lm) extras::stop_on_weights_for_lm(d->lines);
+  }
+}
+
 // The phases of one run.
 [[noreturn]] void fit(const Options& options) {
   const auto start = std::chrono::steady_clock::now();
@@ -165,24 +207,12 @@ void refuse_what_the_run_would_take() {
     stop("Error-file");
   }
 
-  // The clearing commands and the model runs delete and overwrite files by
-  // name: a measured file or template under one of those names would be lost
-  // or replaced, so nothing is deleted then.
-  if (const std::optional<check::Description> d = check::read_description()) {
-    const std::vector<check::NamedFile> files = check::named_files(*d);
-    if (const check::NamedFile* f = check::first_reserved(files)) {
-      rec::out("(2a)"_fmt, "Error reserved file name ", f->name);
-      stop("Error-file");
-    }
-    // A window or sigma entry the run would stop on is said before any
-    // file is deleted, in the words of the stop in the reading.
-    const std::vector<check::PointFaultAt> faults = check::point_entry_faults(*d);
-    if (!faults.empty()) {
-      const check::PointFaultAt& f = faults.front();
-      rec::out("(a)"_fmt, point_fault_line(f.file, f.line, f.text));
-      stop("Error");
-    }
-  }
+  refuse_faulty_description(options);
+
+  // A model program named on the command line is found before anything is
+  // deleted, and from here on the shell finds it as "kelvor".
+  ModelOnPath model_on_path;
+  if (!options.model.empty()) use_model_program(options.model, model_on_path);
 
   // A store of model results that cannot be used is said before anything
   // is deleted.
@@ -254,6 +284,7 @@ void refuse_what_the_run_would_take() {
 
   rec::out("(a)"_fmt);
   shell("cat inp_lo");
+  show_fitted_weights();
   say_chi2(run);
   if (options.report) show(report);
   stop("all done");

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     case voxa::Options::Action::Check:
       if (!options.store.empty()) return voxa::check_store(options.store);
       try {
-        return voxa::check::run_check(options.profile_symbols);
+        return voxa::check::run_check(options.profile_symbols, options.model);
       } catch (const voxa::RunEnd& end) {
         std::fflush(nullptr);
         return end.status;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace voxa {
@@ -36,6 +37,16 @@ const OptionSpec kOptions[] = {
      [](Options& o, const char*) { o.action = Action::Check; }},
     {"jobs", 'j', "N", "run up to N model programs at once (default 1)",
      [](Options& o, const char* arg) { o.jobs = int(option_whole("--jobs", arg, 1, 4096)); }},
+    {"model", 0, "PATH", "run the model program PATH in place of kelvor found on PATH",
+     [](Options& o, const char* arg) {
+       if (*arg == '\0') throw OptionError("option '--model' needs a program");
+       // "--model --jobs 2" would otherwise run a program named "--jobs"
+       if (*arg == '-') {
+         throw OptionError(std::string("option '--model' needs a program, not '") + arg +
+                           "' (write ./" + arg + " for a program of that name)");
+       }
+       o.model = arg;
+     }},
     {"model-timeout", 0, "SECONDS", "end a model run that takes longer and stop the fit",
      [](Options& o, const char* arg) {
        o.model_timeout = option_real("--model-timeout", arg, 0.001, 1e7);
@@ -126,6 +137,22 @@ std::string spelling(const OptionSpec& spec) {
   return s;
 }
 
+// The long options that `name` ("--mo") begins, when it begins more than
+// one and names none exactly: "'--model', '--model-timeout'"; else empty.
+std::string prefix_matches(const std::string& name) {
+  if (name.rfind("--", 0) != 0 || name.size() < 3) return {};
+  const std::string part = name.substr(2);
+  std::string list;
+  int count = 0;
+  for (const OptionSpec& spec : kOptions) {
+    const std::string_view long_name = spec.long_name;
+    if (long_name == part) return {};
+    if (!long_name.starts_with(part)) continue;
+    list += (count++ > 0 ? ", '--" : "'--") + std::string(long_name) + "'";
+  }
+  return count > 1 ? list : std::string();
+}
+
 }  // namespace
 
 Options parse_options(int argc, char* const* argv) {
@@ -160,6 +187,10 @@ Options parse_options(int argc, char* const* argv) {
       if (c == ':') throw OptionError("option '" + name + "' needs a value");
       if (seen.rfind("--", 0) == 0 && seen.find('=') != std::string::npos && optopt != 0) {
         throw OptionError("option '" + name + "' takes no value");
+      }
+      const std::string matches = prefix_matches(name);
+      if (!matches.empty()) {
+        throw OptionError("option '" + name + "' is ambiguous; it could be " + matches);
       }
       throw OptionError("unknown option '" + name + "'");
     }

@@ -22,6 +22,7 @@ struct Options {
   enum class Method { Simplex, Lm };
   Method method = Method::Simplex;  // the minimiser after the scan
   Misfit misfit = Misfit::rms;      // what the fit minimises
+  std::string model;                // the model program; empty: kelvor on PATH
 };
 
 // A command line that cannot be obeyed; the text is one line without the

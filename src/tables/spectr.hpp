@@ -33,6 +33,14 @@ struct Spectr {
   // residual scatter at the first point the fit evaluates; 0 until then.
   double scatter = 0;
   double chi2 = 0;  // of the last evaluation, where chi-square is wanted
+  // Template weights fitted at every trial point ("weights free"): 0 as
+  // given, 1 fitted, 2 fitted and shown summing to one; the weights of the
+  // last comparison (1..nmod, empty when not fitted).
+  std::int32_t wfree = 0;
+  Vec<double> wfit;
+  // Their standard errors there, with the variables held (NaN: a weight at
+  // 0 or one the spectrum does not determine).
+  Vec<double> werr;
 };
 
 struct SpectrData {

@@ -125,6 +125,24 @@ TEST(Options, FailedModelRunsAreHandledWhenAsked) {
   EXPECT_EQ(refusal({"--failed-points"}), "option '--failed-points' needs a value");
 }
 
+TEST(Options, ModelNamesAProgramApartFromTheTimeLimit) {
+  EXPECT_EQ(parse({}).model, "");
+  EXPECT_EQ(parse({"--model", "./my_model"}).model, "./my_model");
+  const voxa::Options both = parse({"--model=kelvor2", "--model-timeout", "9"});
+  EXPECT_EQ(both.model, "kelvor2");
+  EXPECT_EQ(both.model_timeout, 9.0);
+  EXPECT_EQ(refusal({"--model", ""}), "option '--model' needs a program");
+  // an abbreviation of more than one option is named as such
+  EXPECT_EQ(refusal({"--mode", "x"}),
+            "option '--mode' is ambiguous; it could be '--model', '--model-timeout', "
+            "'--model-retries'");
+  EXPECT_EQ(parse({"--model-t", "5"}).model_timeout, 5.0);
+  // an option where the program was expected is no program name
+  EXPECT_EQ(refusal({"--model", "--jobs", "2"}),
+            "option '--model' needs a program, not '--jobs' (write ./--jobs for a program of "
+            "that name)");
+}
+
 TEST(Options, ReportIsAsked) {
   EXPECT_FALSE(parse({}).report);
   EXPECT_TRUE(parse({"--report", "-j", "2"}).report);
@@ -192,9 +210,9 @@ TEST(Options, ValuesOfOptionsAreCheckedWithTheirRange) {
 TEST(Options, HelpListsEveryOptionExitStatusesAndGuides) {
   const std::string h = voxa::help_text();
   for (const char* needle :
-       {"-h, --help", "--version", "--check", "--model-timeout SECONDS", "--method NAME",
-        "--misfit rms|chi2", "--report", "\n  0 ", "\n  1 ", "\n  2 ", "\n  130 ", "input_voxa.md",
-        "fitting.md", "reliability.md"}) {
+       {"-h, --help", "--version", "--check", "--model-timeout SECONDS", "--model PATH",
+        "--method NAME", "--misfit rms|chi2", "--report", "\n  0 ", "\n  1 ", "\n  2 ", "\n  130 ",
+        "input_voxa.md", "fitting.md", "reliability.md"}) {
     EXPECT_NE(h.find(needle), std::string::npos) << needle;
   }
 }
