@@ -24,7 +24,15 @@ if [ ! -x "$dir/usr/bin/cmake" ]; then
 fi
 
 mounted=""
+# Whatever still runs inside the chroot holds its mounts: end it first.
+end_inside() {
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/root" 2>/dev/null)" = "$dir" ] && kill -9 "${p#/proc/}" 2>/dev/null
+  done
+  return 0
+}
 unmount() {
+  end_inside
   for m in $mounted; do umount "$dir/$m" || true; done
 }
 trap unmount EXIT
@@ -48,7 +56,9 @@ fi
 
 rm -rf "$dir/root/voxa"
 git clone -q -b "$branch" "$repo" "$dir/root/voxa"
-# a login's environment, not this shell's
+# a login's environment, not this shell's; in the background, so that a
+# signal to this script is taken at once rather than when the commands end
 chroot "$dir" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-  /bin/bash -c "cd /root/voxa && $commands"
+  /bin/bash -c "cd /root/voxa && $commands" &
+wait $!
