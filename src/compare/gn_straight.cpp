@@ -51,10 +51,16 @@ double gn_straight(Spectr& self, std::span<double> work, std::int32_t iprint, Co
   if (self.wfree != 0) {
     // under chi-square the weights minimise it too: each point by 1/sigma^2
     // where the points have their own uncertainties
+    // where the points have their own uncertainties; and the errors of the
+    // weights follow from chi-square alone, as the variables' do
     const bool by_sigma = misfit == Misfit::chi2 && self.sig.size() > 0;
+    const double noise2 = misfit != Misfit::chi2 ? 0.0
+                          : by_sigma             ? 1.0
+                                                 : self.scatter * self.scatter;
     fit_template_weights(self, aa,
                          by_sigma ? std::span<const double>(self.sig.data(), std::size_t(self.nt))
-                                  : std::span<const double>());
+                                  : std::span<const double>(),
+                         noise2);
   }
   Vec<double> b_spec(self.mlo, self.mhi, 0.0);
   std::span<double> y = work.first(std::size_t(nt));

@@ -26,6 +26,7 @@ Vec<double> shown_weights(const std::vector<double>& c, const Vec<double>& start
   const double c1 = c[0];
   const double factor = sum1 ? 1 / sum : c1 > 0 && start(1) > 0 ? start(1) / c1 : start_sum / sum;
   for (std::int32_t k = 1; k <= n; ++k) w(k) = c[std::size_t(k - 1)] * factor;
+  if (!sum1 && c1 > 0 && start(1) > 0) w(1) = start(1);  // kept exactly, not c1 * start / c1
   return w;
 }
 
@@ -80,32 +81,43 @@ double shown_slope(const std::vector<double>& c, const Vec<double>& start, bool 
   const double delta = k == j ? 1.0 : 0.0;
   if (sum1) return (delta - c[k] / sum) / sum;
   if (c[0] > 0 && start(1) > 0) {
-    return start(1) * (delta / c[0] - (j == 0 ? c[k] / (c[0] * c[0]) : 0.0));
+    // (c_k / c_0) / c_0, so that the kept first weight has a slope of exactly 0
+    return start(1) * (delta / c[0] - (j == 0 ? c[k] / c[0] / c[0] : 0.0));
   }
   return start_sum * (delta - c[k] / sum) / sum;
 }
 
+// The noise of a point of unit weight from the residuals of the
+// combination c, whose positive elements P are the values it fits.
+double residual_noise(const TemplateFit& f, const std::vector<std::size_t>& P, const Spectr& self,
+                      std::span<const double> sigma) {
+  const std::size_t nt = std::size_t(self.nt);
+  double rr = 0;
+  for (std::size_t i = 0; i < nt; ++i) {
+    double y = 0;
+    for (std::size_t k : P) y += f.c[k] * f.cols[k][i];
+    const double d = self.yexp(int(i) + 1) - y;
+    rr += d * d * point_weight(sigma, i);
+  }
+  return rr / double(nt - P.size());
+}
+
 }  // namespace
 
-Vec<double> weight_errors(const std::vector<double>& c, const std::vector<double>& G,
-                          const std::vector<std::vector<double>>& cols, const Spectr& self,
-                          const Vec<double>& start, bool sum1, std::span<const double> sigma) {
-  const std::size_t n = c.size(), nt = std::size_t(self.nt);
+Vec<double> weight_errors(const TemplateFit& f, const Spectr& self, bool sum1,
+                          std::span<const double> sigma, double noise2) {
+  const std::vector<double>& c = f.c;
+  const std::vector<double>& G = f.G;
+  const Vec<double>& start = f.start;
+  const std::size_t n = std::size_t(start.size()), nt = std::size_t(self.nt);
   Vec<double> err(int(n), std::numeric_limits<double>::quiet_NaN());
+  if (c.size() != n) return err;  // nothing was fitted
   std::vector<std::size_t> P;
   for (std::size_t k = 0; k < n; ++k) {
     if (c[k] > 0) P.push_back(k);
   }
   if (P.empty() || nt <= P.size()) return err;
-  // the noise of the spectrum from its residuals at this point
-  double rr = 0;
-  for (std::size_t i = 0; i < nt; ++i) {
-    double y = 0;
-    for (std::size_t k : P) y += c[k] * cols[k][i];
-    const double d = self.yexp(int(i) + 1) - y;
-    rr += d * d * point_weight(sigma, i);
-  }
-  const double s2 = rr / double(nt - P.size());
+  const double s2 = noise2 > 0 ? noise2 : residual_noise(f, P, self, sigma);
   const std::size_t m = P.size();
   std::vector<double> g(m * m);
   for (std::size_t a = 0; a < m; ++a) {
@@ -127,38 +139,49 @@ Vec<double> weight_errors(const std::vector<double>& c, const std::vector<double
   return err;
 }
 
-void fit_template_weights(Spectr& self, Vec<double>& aa, std::span<const double> sigma) {
+TemplateFit solve_template_weights(const Spectr& self, const Mat<double>& ymod,
+                                   const Vec<double>& aa, std::span<const double> sigma) {
   const std::int32_t n = self.nmod, nt = self.nt;
-  if (n <= 0 || nt <= 0) return;
+  TemplateFit f;
+  f.start = Vec<double>(n > 0 ? n : 1, 0.0);
+  for (std::int32_t k = 1; k <= n; ++k) f.start(k) = self.wgt(1, k);
+  f.shown = f.start;
+  if (n <= 0 || nt <= 0) return f;
   // Each template alone, with unit weight, through the broadening.
-  std::vector<std::vector<double>> cols(std::size_t(n), std::vector<double>(std::size_t(nt), 0.0));
+  f.cols.assign(std::size_t(n), std::vector<double>(std::size_t(nt), 0.0));
   Vec<double> one = aa;
   Vec<double> b_spec(self.mlo, self.mhi, 0.0);
   for (std::int32_t k = 1; k <= n; ++k) {
     for (std::int32_t j = 1; j <= n; ++j) one(4 + j) = j == k ? 1.0 : 0.0;
-    funcalc(self.ymod, self.nmarg, n, self.de, nt, one, cols[std::size_t(k - 1)], b_spec, nullptr);
+    funcalc(ymod, self.nmarg, n, self.de, nt, one, f.cols[std::size_t(k - 1)], b_spec, nullptr);
   }
-  std::vector<double> G(std::size_t(n * n), 0.0);
+  f.G.assign(std::size_t(n * n), 0.0);
   std::vector<double> h(std::size_t(n), 0.0);
   for (std::size_t a = 0; a < std::size_t(n); ++a) {
+    const std::vector<double>& ca = f.cols[a];
     for (std::size_t i = 0; i < std::size_t(nt); ++i) {
-      h[a] += cols[a][i] * self.yexp(int(i) + 1) * point_weight(sigma, i);
+      h[a] += ca[i] * self.yexp(int(i) + 1) * point_weight(sigma, i);
     }
     for (std::size_t b = 0; b <= a; ++b) {
       double s = 0;
       for (std::size_t i = 0; i < std::size_t(nt); ++i) {
-        s += cols[a][i] * cols[b][i] * point_weight(sigma, i);
+        s += ca[i] * f.cols[b][i] * point_weight(sigma, i);
       }
-      G[a * std::size_t(n) + b] = G[b * std::size_t(n) + a] = s;
+      f.G[a * std::size_t(n) + b] = f.G[b * std::size_t(n) + a] = s;
     }
   }
-  Vec<double> start(n);
-  for (std::int32_t k = 1; k <= n; ++k) start(k) = self.wgt(1, k);
-  const std::vector<double> c = nnls(G, h);
-  const Vec<double> w = shown_weights(c, start, self.wfree == 2);
-  self.wfit = w;
-  self.werr = weight_errors(c, G, cols, self, start, self.wfree == 2, sigma);
-  for (std::int32_t k = 1; k <= n; ++k) aa(4 + k) = w(k);
+  f.c = nnls(f.G, h);
+  f.shown = shown_weights(f.c, f.start, self.wfree == 2);
+  return f;
+}
+
+void fit_template_weights(Spectr& self, Vec<double>& aa, std::span<const double> sigma,
+                          double noise2) {
+  if (self.nmod <= 0 || self.nt <= 0) return;
+  const TemplateFit f = solve_template_weights(self, self.ymod, aa, sigma);
+  self.wfit = f.shown;
+  self.werr = weight_errors(f, self, self.wfree == 2, sigma, noise2);
+  for (std::int32_t k = 1; k <= self.nmod; ++k) aa(4 + k) = f.shown(k);
 }
 
 }  // namespace voxa
