@@ -77,12 +77,20 @@ bool chi2_wanted(Misfit misfit) {
 }
 
 double Chi2Summary::reduced() const {
-  const std::int64_t dof = points - free_variables - scales;
+  const std::int64_t dof = points - free_variables - scales - weights;
   return dof > 0 ? chi2 / double(dof) : std::numeric_limits<double>::quiet_NaN();
 }
 
 std::string chi2_line(const Chi2Summary& s) {
-  char buf[200];
+  char buf[240];
+  if (s.weights > 0) {
+    std::snprintf(buf, sizeof buf,
+                  "chi2 = %.6g over %lld points, %d free variables, %d scales and %d fitted "
+                  "weights: reduced chi2 = %.6g",
+                  s.chi2, static_cast<long long>(s.points), int(s.free_variables), int(s.scales),
+                  int(s.weights), s.reduced());
+    return buf;
+  }
   std::snprintf(
       buf, sizeof buf,
       "chi2 = %.6g over %lld points, %d free variables and %d scales: reduced chi2 = %.6g", s.chi2,

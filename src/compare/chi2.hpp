@@ -46,12 +46,16 @@ bool chi2_wanted(Misfit misfit);
 // The figures printed at the end of a run and written to the report:
 // chi-square over all spectra at the best point, the points compared, the
 // free variables and the scales (one per spectrum), and chi-square per
-// degree of freedom (points less free variables less scales).
+// degree of freedom (points less free variables less scales less fitted
+// template weights).
 struct Chi2Summary {
   double chi2 = 0;
   std::int64_t points = 0;
   std::int32_t free_variables = 0;
   std::int32_t scales = 0;
+  // the template weights fitted beside each scale ("weights free"): one
+  // fewer than the spectrum's templates, since the scale takes the rest
+  std::int32_t weights = 0;
   double reduced() const;
 };
 

@@ -78,6 +78,9 @@ std::optional<Chi2Summary> chi2_summary(const Run& run) {
   for (std::int32_t s = 1; s <= sd.nspec; ++s) c.points += sd.spect(s).nt;
   c.free_variables = vd.ndim;
   c.scales = sd.nspec;
+  for (std::int32_t s = 1; s <= sd.nspec; ++s) {
+    if (sd.spect(s).wfree != 0 && sd.spect(s).nmod > 1) c.weights += sd.spect(s).nmod - 1;
+  }
   return c;
 }
 

@@ -44,6 +44,13 @@ TEST(Chi2, ScatterAndSummary) {
   EXPECT_DOUBLE_EQ(s.reduced(), 1.0);
   EXPECT_EQ(voxa::chi2_line(s),
             "chi2 = 105 over 110 points, 3 free variables and 2 scales: reduced chi2 = 1");
+  // template weights fitted beside a scale take their degrees of freedom too
+  s.weights = 5;
+  s.chi2 = 100.0;
+  EXPECT_DOUBLE_EQ(s.reduced(), 1.0);
+  EXPECT_EQ(voxa::chi2_line(s),
+            "chi2 = 100 over 110 points, 3 free variables, 2 scales and 5 fitted weights: "
+            "reduced chi2 = 1");
 }
 
 }  // namespace
