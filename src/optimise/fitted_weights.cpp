@@ -11,36 +11,27 @@ namespace voxa {
 
 namespace {
 
-// The lines of the best point, as written last, and those with the errors.
+// The lines of the best point, as written last, and its weights with the
+// errors.
 std::string& best_lines() {
   static std::string lines;
   return lines;
 }
-std::string& best_report() {
-  static std::string lines;
-  return lines;
+std::vector<FittedWeight>& best_weights() {
+  static std::vector<FittedWeight> weights;
+  return weights;
 }
 
-std::string report_lines() {
-  std::string text;
+std::vector<FittedWeight> current_weights() {
+  std::vector<FittedWeight> got;
   for (std::int32_t m = 1; m <= sd.nspec; ++m) {
     const Spectr& s = sd.spect(m);
     if (s.wfree == 0) continue;
     for (std::int32_t k = 1; k <= s.nmod && k <= s.wfit.size() && k <= s.werr.size(); ++k) {
-      char line[160];
-      char err[32];
-      const double e = s.werr(k);
-      // the first template's weight is kept (only the ratios are fitted)
-      if (e > 0) std::snprintf(err, sizeof err, "%.6g", e);
-      std::snprintf(line, sizeof line, "  %3d %-24s %15.7g %15s\n", int(m),
-                    std::string(rec::trim_right(s.tmpl(k))).c_str(), s.wfit(k),
-                    e > 0    ? err
-                    : e == 0 ? "(kept)"
-                             : "-");
-      text += line;
+      got.push_back({int(m), std::string(rec::trim_right(s.tmpl(k))), s.wfit(k), s.werr(k)});
     }
   }
-  return text;
+  return got;
 }
 
 std::string weight_lines() {
@@ -69,17 +60,10 @@ void keep_best_weights() {
   file.put(text);
   file.close();
   best_lines() = std::move(text);
-  best_report() = report_lines();
+  best_weights() = current_weights();
 }
 
-std::string fitted_weights_report() {
-  if (best_report().empty()) return {};
-  char head[160];
-  std::snprintf(head, sizeof head, "  %3s %-24s %15s %15s\n", "no.", "template", "weight",
-                "standard error");
-  return "\nFitted template weights (errors with the variables held at their best values):\n" +
-         std::string(head) + best_report();
-}
+const std::vector<FittedWeight>& best_fitted_weights() { return best_weights(); }
 
 void show_fitted_weights() {
   const std::string& text = best_lines();

@@ -4,6 +4,7 @@
 // shown after its listing at the end. Nothing happens in a fit without
 // fitted weights.
 #include <string>
+#include <vector>
 
 namespace voxa {
 
@@ -15,8 +16,18 @@ void keep_best_weights();
 // Shows the lines of "inp_weights" as last written.
 void show_fitted_weights();
 
-// The fitted weights of the best point with their standard errors (the
-// variables held), one line per template; empty without fitted weights.
-std::string fitted_weights_report();
+// A fitted template weight of the best point with its standard error, the
+// variables held (NaN: a weight at 0 or one the spectrum does not
+// determine; 0: the first template's, which is kept).
+struct FittedWeight {
+  int spectrum = 0;
+  std::string tmpl;
+  double weight = 0;
+  double held_error = 0;
+};
+
+// Those of every template of each spectrum with fitted weights, spectrum
+// after spectrum; empty without fitted weights.
+const std::vector<FittedWeight>& best_fitted_weights();
 
 }  // namespace voxa

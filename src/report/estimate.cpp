@@ -54,6 +54,35 @@ Plan plan_for(double x, double h, double q, double lower, double upper) {
   return up >= down ? Plan{room, 0, room} : Plan{room, -room, 0};
 }
 
+// The errors of the fitted template weights (var_held + g C g', with g the
+// weights' change by each variable between its two points and C the
+// variables' covariance): as the weights are solved at every point, the
+// variables' uncertainty reaches them only through that change.
+std::vector<double> free_weight_errors(const Estimate& e, const std::vector<Plan>& plans,
+                                       const Trial& centre, const std::vector<Trial>& lo,
+                                       const std::vector<Trial>& hi) {
+  const std::size_t n = plans.size(), nw = centre.weights.size();
+  std::vector<double> err(nw);
+  for (std::size_t j = 0; j < nw; ++j) {
+    std::vector<double> g(n, 0.0);
+    for (std::size_t k = 0; k < n; ++k) {
+      if (plans[k].h == 0) continue;
+      const Trial& a = plans[k].lo != 0 ? lo[k] : centre;
+      const Trial& b = plans[k].hi != 0 ? hi[k] : centre;
+      g[k] = (b.weights[j] - a.weights[j]) / (plans[k].hi - plans[k].lo);
+    }
+    double var = centre.weights_held[j] * centre.weights_held[j];
+    for (std::size_t p = 0; p < n; ++p) {
+      for (std::size_t q = 0; q < n; ++q) {
+        if (g[p] == 0 || g[q] == 0) continue;  // a variable that does not move it
+        var += g[p] * e.cov.cov(p, q) * g[q];
+      }
+    }
+    err[j] = std::sqrt(var);
+  }
+  return err;
+}
+
 }  // namespace
 
 double difference_step(double x, double lower, double upper) {
@@ -188,6 +217,8 @@ Estimate estimate_errors(Run& run, const ProfileRequest& profile) {
   const bool chi2 = run.misfit() == Misfit::chi2;
   const std::vector<std::size_t> blocks = chi2 ? std::vector<std::size_t>{m} : e.points;
   e.cov = covariance(gradients, centre.r, blocks, chi2);
+  e.weights = centre.weights;
+  e.weight_errors = free_weight_errors(e, plans, centre, lo, hi);
   e.made = true;
   if (profile.on) {
     e.profiled = true;

@@ -23,6 +23,12 @@ struct Estimate {
   std::vector<int> enlarged;  // how often the step was enlarged (the change was too small)
   std::vector<char> bound_first;  // a bound was within the first step already
   Covariance cov;
+  // The template weights fitted at the best point ("weights free"), of
+  // those spectra one after another, and their standard errors: those with
+  // the variables held together with what the variables' errors add through
+  // the change of the weights between the difference points.
+  std::vector<double> weights;
+  std::vector<double> weight_errors;
   std::vector<std::size_t> points;  // measured points per spectrum
   std::int64_t trial_points = 0;    // points evaluated for the estimate
   std::int64_t model_runs = 0;      // model programs started for it

@@ -2,13 +2,15 @@
 #include "report/report_files.hpp"
 
 #include "base/files.hpp"
+#include "report/extras_report.hpp"
 #include "report/report_json.hpp"
 #include "report/report_text.hpp"
 
 namespace voxa {
 
 std::string report_text(const Estimate& e, const FitFacts& fit) {
-  return render_text(report_view(e, fit));
+  const ReportView v = report_view(e, fit);
+  return render_text(v) + extras_report(v);
 }
 
 std::string report_json(const Estimate& e, const FitFacts& fit) {

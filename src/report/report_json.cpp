@@ -134,7 +134,37 @@ std::string render_json(const ReportView& v) {
     j.key("points").integer(c.points);
     j.key("free_variables").integer(c.free_variables);
     j.key("scales").integer(c.scales);
+    if (c.weights > 0) j.key("fitted_weights").integer(c.weights);
     j.key("reduced").number(c.reduced());
+    j.end();
+  }
+  // only where the description has them, so that other reports stay as they were
+  if (!v.derived.empty()) {
+    j.key("derived").begin_array(Layout::lines);
+    for (const DerivedRow& d : v.derived) {
+      j.begin_object();
+      j.key("symbol").string(d.symbol);
+      j.key("value").number(d.value);
+      j.key("std_error").number(d.std_error);
+      j.key("expression").string(d.expression);
+      j.end();
+    }
+    j.end();
+  }
+  if (!v.weights.empty()) {
+    j.key("template_weights").begin_object(Layout::lines);
+    j.key("errors_with_variables").string(v.weight_errors_free ? "free" : "held");
+    j.key("weights").begin_array(Layout::lines);
+    for (const WeightRow& w : v.weights) {
+      j.begin_object();
+      j.key("spectrum").integer(w.spectrum);
+      j.key("template").string(w.tmpl);
+      j.key("weight").number(w.weight);
+      j.key("std_error").number(w.std_error);
+      j.key("kept").boolean(w.kept);
+      j.end();
+    }
+    j.end();
     j.end();
   }
   j.key("objective").number(v.objective);

@@ -7,6 +7,7 @@
 
 #include "base/listread.hpp"
 #include "model/wrinput.hpp"
+#include "report/extras_report.hpp"
 #include "tables/spectr.hpp"
 #include "tables/voxa_data.hpp"
 
@@ -176,6 +177,9 @@ ReportView report_view(const Estimate& e, const FitFacts& fit) {
   v.objective = fit.objective;
   v.fit = fit;
   v.estimate_points = e.trial_points;
+  v.derived = derived_rows(e);
+  v.weights = weight_rows(e);
+  v.weight_errors_free = weight_errors_free(e);
   return v;
 }
 

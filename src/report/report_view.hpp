@@ -94,6 +94,24 @@ struct SpectrumRow {
   std::optional<double> chi2;   // where chi-square is wanted
 };
 
+// A derived symbol at the best point with the error propagated from the
+// covariance of the variables it uses.
+struct DerivedRow {
+  std::string symbol;
+  double value = 0;
+  std::optional<double> std_error;  // none where it cannot be propagated
+  std::string expression;
+};
+
+// A fitted template weight ("weights free") of the best point.
+struct WeightRow {
+  std::int32_t spectrum = 0;
+  std::string tmpl;
+  double weight = 0;
+  std::optional<double> std_error;  // none for a weight at 0 or one not determined
+  bool kept = false;                // the first template's, held at its start weight
+};
+
 struct ReportView {
   bool made = false;
   std::string why;  // when not made
@@ -111,6 +129,11 @@ struct ReportView {
   double objective = 0;
   FitFacts fit;
   std::int64_t estimate_points = 0;
+  std::vector<DerivedRow> derived;  // the derived symbols used, when made
+  std::vector<WeightRow> weights;   // fitted template weights
+  // Their errors include the variables' uncertainty (made), or hold the
+  // variables at their best values (the estimate could not be made).
+  bool weight_errors_free = false;
 };
 
 // The view of estimate e with the names, bounds and misfits of the fit.

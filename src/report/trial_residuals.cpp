@@ -18,6 +18,7 @@
 #include "base/format.hpp"
 #include "base/listread.hpp"
 #include "compare/funcalc.hpp"
+#include "compare/template_weights.hpp"
 #include "model/file_read_model.hpp"
 #include "model/wrinput.hpp"
 #include "tables/spectr.hpp"
@@ -81,10 +82,29 @@ bool read_column(const std::string& path, const Spectr& sp, std::int32_t i, doub
   return true;
 }
 
+// The template weights of spectrum sp fitted for the model spectra ymod, as
+// the fit fits them, put into aa and appended, with their errors, to t.
+void fit_weights(const Spectr& sp, const Mat<double>& ymod, Vec<double>& aa, Trial& t,
+                 Misfit misfit) {
+  const bool by_sigma = misfit == Misfit::chi2 && sp.sig.size() > 0;
+  const std::span<const double> sigma =
+      by_sigma ? std::span<const double>(sp.sig.data(), std::size_t(sp.nt))
+               : std::span<const double>();
+  const double noise2 = misfit != Misfit::chi2 ? 0.0 : by_sigma ? 1.0 : sp.scatter * sp.scatter;
+  const TemplateFit f = solve_template_weights(sp, ymod, aa, sigma);
+  const Vec<double> held = weight_errors(f, sp, sp.wfree == 2, sigma, noise2);
+  for (std::int32_t k = 1; k <= sp.nmod; ++k) {
+    aa(4 + k) = f.shown(k);
+    t.weights.push_back(f.shown(k));
+    t.weights_held.push_back(held(k));
+  }
+}
+
 // The comparison fit of spectrum sp for the model spectra ymod, in double
-// precision: the residuals appended to r.
-bool compare(const Spectr& sp, const Mat<double>& ymod, std::vector<double>& r, std::string& why,
-             Misfit misfit) {
+// precision: the residuals appended to t.r.
+bool compare(const Spectr& sp, const Mat<double>& ymod, Trial& t, Misfit misfit) {
+  std::vector<double>& r = t.r;
+  std::string& why = t.why;
   const std::int32_t nt = sp.nt;
   Vec<double> aa(sp.nmod + 4);
   const bool gap = sp.fitpar(4) > 0;
@@ -93,6 +113,7 @@ bool compare(const Spectr& sp, const Mat<double>& ymod, std::vector<double>& r, 
   aa(3) = sp.fitpar(1);
   aa(4) = sp.fitpar(4);
   for (std::int32_t k = 1; k <= sp.nmod; ++k) aa(4 + k) = sp.wgt(1, k);
+  if (sp.wfree != 0) fit_weights(sp, ymod, aa, t, misfit);
   Vec<double> b_spec(sp.mlo, sp.mhi, 0.0);
   std::vector<double> y(std::size_t(nt > 0 ? nt : 0));
   funcalc(ymod, sp.nmarg, sp.nmod, sp.de, nt, aa, y, b_spec, nullptr);
@@ -189,7 +210,7 @@ std::vector<Trial> evaluate_trials(ModelRunner& model, const std::vector<std::ve
           t.why += " for template " + tmpl_name(sp.tmpl(i)) + first_line(res.err);
         if (ok) t.model.insert(t.model.end(), ymod.col(i), ymod.col(i) + sp.ntot);
       }
-      if (ok) ok = compare(sp, ymod, t.r, t.why, misfit);
+      if (ok) ok = compare(sp, ymod, t, misfit);
     }
     t.ok = ok;
   }

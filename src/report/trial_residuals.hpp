@@ -19,6 +19,11 @@ struct Trial {
   std::vector<double> r;        // residuals of all spectra, in spectrum order
   std::vector<double> model;    // the model spectra as compared (unit size), one after another
   std::vector<double> quantum;  // for each of those values, half the last printed digit
+  // The template weights fitted at this point ("weights free"), as shown,
+  // of those spectra one after another; and their errors with the
+  // variables held.
+  std::vector<double> weights;
+  std::vector<double> weights_held;
 };
 
 struct TrialCounts {
@@ -30,7 +35,8 @@ struct TrialCounts {
 // Residual r of spectrum s at its point k: sqrt(de) times (fitted minus
 // measured), so that the sum of squares of one spectrum's residuals is the
 // square of its misfit; under Misfit::chi2 the residuals of chi-square
-// (chi2_residuals), with the uncertainties the fit used. All points start
+// (chi2_residuals), with the uncertainties the fit used. Template weights
+// that the fit fits are fitted at each point as in the fit. All points start
 // together, as far as the model runner has places.
 std::vector<Trial> evaluate_trials(ModelRunner& model, const std::vector<std::vector<double>>& xs,
                                    TrialCounts& counts, Misfit misfit = Misfit::rms);

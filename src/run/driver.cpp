@@ -36,7 +36,6 @@
 #include "optimise/simplex.hpp"
 #include "plot/mk_plots.hpp"
 #include "report/estimate.hpp"
-#include "report/extras_report.hpp"
 #include "report/report_files.hpp"
 #include "run/resume_mark.hpp"
 #include "spectra/point_select.hpp"
@@ -170,7 +169,7 @@ void use_model_program(const std::string& named, ModelOnPath& on_path) {
 void refuse_faulty_description(const Options& options) {
   if (const std::optional<check::Description> d = check::read_description()) {
     const std::vector<check::NamedFile> files = check::named_files(*d);
-    if (const check::NamedFile* f = check::first_reserved(files)) {
+    if (const check::NamedFile* f = check::first_reserved(*d, files)) {
       rec::out("(2a)"_fmt, "Error reserved file name ", f->name);
       stop("Error-file");
     }

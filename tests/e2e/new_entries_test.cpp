@@ -79,25 +79,61 @@ struct WeightsFit {
   Outcome o;
   std::string inp_lo, inp_weights;
   int model_runs = 0;
+  std::string report, json;  // with --report
 };
 
 // Fits the mixture with the given entries under the spectrum; the model runs
 // are counted by a model program named with --model that calls the stand-in.
-WeightsFit fit_mixture(const std::string& name, const std::string& measured,
-                       const std::string& under_spectrum) {
+WeightsFit fit_mixture(
+    const std::string& name, const std::string& measured, const std::string& under_spectrum,
+    const std::vector<std::pair<std::string, std::string>>& references = kReferences,
+    const std::vector<std::string>& options = {}, const std::string& after_variable = "") {
   Sandbox s(name);
-  for (const auto& [file, text] : kReferences) spit(s / file, text);
+  for (const auto& [file, text] : references) spit(s / file, text);
   spit(s / "m.dat", measured);
   spit(s / "input_voxa", "spectrum 2  0.3  0.0  XASR  m.dat\n" + under_spectrum +
-                             "variable WID   1.20  0.5  0.3  3.0  4.0\n");
+                             "variable WID   1.20  0.5  0.3  3.0  4.0\n" + after_variable);
   voxa_test::script(s.bin() / "counting", "echo run >> " + (s.root() / "runs").string() +
                                               "\nexec " VOXA_STANDINS "/kelvor \"$@\"\n");
+  std::vector<std::string> args = {"--model", "../bin/counting"};
+  args.insert(args.end(), options.begin(), options.end());
   WeightsFit f;
-  f.o = s.run(600, nullptr, {"--model", "../bin/counting"});
+  f.o = s.run(600, nullptr, args);
   f.inp_lo = slurp(s / "inp_lo");
   f.inp_weights = fs::exists(s / "inp_weights") ? slurp(s / "inp_weights") : "";
   f.model_runs = int(voxa_test::lines_of(slurp(s.root() / "runs")).size());
+  if (fs::exists(s / "voxa_report.json")) {
+    f.report = slurp(s / "voxa_report.txt");
+    f.json = slurp(s / "voxa_report.json");
+  }
   return f;
+}
+
+// The number after "KEY": in the JSON text, from the first place where
+// `within` stands on.
+double json_after(const std::string& json, const std::string& within, const std::string& key) {
+  const std::size_t at = json.find(within);
+  if (at == std::string::npos) return NAN;
+  const std::size_t k = json.find("\"" + key + "\": ", at);
+  if (k == std::string::npos) return NAN;
+  const std::string rest = json.substr(k + key.size() + 4);
+  return rest.rfind("null", 0) == 0 ? NAN : std::stod(rest);
+}
+
+// The measured file with noise of a known size added (a fixed sequence).
+std::string with_noise(const std::string& measured, double size) {
+  std::istringstream in(measured);
+  std::string t;
+  double e = 0, y = 0;
+  unsigned state = 12345;
+  char buf[64];
+  while (in >> e >> y) {
+    state = state * 1103515245u + 12345u;
+    const double u = double((state >> 8) & 0xffff) / 65535.0 * 2 - 1;  // -1 to 1
+    std::snprintf(buf, sizeof buf, "%8.2f %14.7e\n", e, y + size * u);
+    t += buf;
+  }
+  return t;
 }
 
 TEST(FittedWeights, RecoverTheTrueMixtureWithNoMoreModelRunsThanFixedWeights) {
@@ -136,6 +172,72 @@ TEST(FittedWeights, RecoverTheTrueMixtureWithNoMoreModelRunsThanFixedWeights) {
   EXPECT_LE(sum1.model_runs, fixed.model_runs);
   // shown after the listing of inp_lo, as in the file
   EXPECT_NE(free.o.out.find("  1.50\n\n" + free.inp_weights), std::string::npos) << free.o.out;
+}
+
+// The error estimate solves the weights at each of its trial points, as the
+// fit does: the width's error is about that of the fit with the true
+// weights held (not one inflated by the misfit of the start weights), the
+// weights' errors hold the truth, and a derived symbol's error is the one
+// propagated from the width's, in both report files.
+TEST(FittedWeights, ReportSolvesTheWeightsAtEveryTrialPoint) {
+  const std::vector<std::pair<std::string, std::string>> references = {
+      {"a.tmpl", "# reference A\npeak  700.00  1.0  $WID\n"},
+      {"b.tmpl", "# reference B\npeak  706.00  1.0  $WB\n"}};
+  const std::string measured = with_noise(truth_of("report_weights_truth",
+                                                   "spectrum 2  0.3  0.0  XASR  m.dat\n"
+                                                   "model  0.3  a.tmpl\nmodel  0.7  b.tmpl\n"
+                                                   "constant WID   1.50\nconstant WB    3.00\n",
+                                                   references),
+                                          0.02);
+  const std::string derived = "derived WB = WID * 2\n";
+  const WeightsFit fixed =
+      fit_mixture("report_weights_fixed", measured, "model  0.3  a.tmpl\nmodel  0.7  b.tmpl\n",
+                  references, {"--report"}, derived);
+  ASSERT_EQ(fixed.o.exit_status, 0) << fixed.o.out << fixed.o.err;
+  const WeightsFit free = fit_mixture("report_weights_free", measured,
+                                      "model  0.5  a.tmpl\nmodel  0.5  b.tmpl\nweights free\n",
+                                      references, {"--report"}, derived);
+  ASSERT_EQ(free.o.exit_status, 0) << free.o.out << free.o.err;
+
+  const std::string wid = "{\"symbol\": \"WID\"";
+  const double se_fixed = json_after(fixed.json, wid, "std_error");
+  const double se_free = json_after(free.json, wid, "std_error");
+  ASSERT_GT(se_fixed, 0) << fixed.json;
+  // fitting the weights beside it may widen the width's error a little (the
+  // start weights held at the trial points would make it near five times)
+  EXPECT_GT(se_free, 0.9 * se_fixed) << free.json;
+  EXPECT_LT(se_free, 1.5 * se_fixed) << free.json;
+  for (const WeightsFit* f : {&fixed, &free}) {
+    const double x = json_after(f->json, wid, "value");
+    const double se = json_after(f->json, wid, "std_error");
+    EXPECT_NEAR(json_after(f->json, "\"derived\": [", "value"), 2 * x, 1e-9) << f->json;
+    EXPECT_NEAR(json_after(f->json, "\"derived\": [", "std_error"), 2 * se, 1e-3 * se);
+    EXPECT_NE(f->json.find("\"expression\": \"WID * 2\"}"), std::string::npos) << f->json;
+    EXPECT_NE(f->report.find("\nderived       best value  standard error  expression\nWB   "),
+              std::string::npos)
+        << f->report;
+  }
+  EXPECT_EQ(fixed.json.find("template_weights"), std::string::npos);
+
+  // the weights of the best point, the first kept, the second's error
+  // holding the true 0.5 * 0.7 / 0.3
+  const std::vector<double> w = weights_of(free.inp_weights);
+  ASSERT_EQ(w.size(), 2u) << free.inp_weights;
+  EXPECT_NE(free.json.find("\"errors_with_variables\": \"free\""), std::string::npos);
+  EXPECT_NE(free.json.find("\"template\": \"a.tmpl\", \"weight\": 0.5, \"std_error\": null, "
+                           "\"kept\": true}"),
+            std::string::npos)
+      << free.json;
+  const std::string second = "\"template\": \"b.tmpl\"";
+  const double w2 = json_after(free.json, second, "weight");
+  const double e2 = json_after(free.json, second, "std_error");
+  EXPECT_NEAR(w2, w[1], 1e-4 * w[1]);
+  ASSERT_GT(e2, 0) << free.json;
+  EXPECT_LT(e2, 0.05 * w2) << free.json;
+  EXPECT_NEAR(w2, 0.5 * 0.7 / 0.3, 4 * e2) << free.json;
+  EXPECT_NE(free.report.find("Fitted template weights (errors with the variables free):"),
+            std::string::npos)
+      << free.report;
 }
 
 TEST(Derived, ASharedShiftIsRecoveredWithOneVariableFewer) {
