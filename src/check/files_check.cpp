@@ -277,8 +277,9 @@ References check_templates(const Description& d, Findings& f) {
 }
 
 void check_reserved_names(const Description& d, Findings& f) {
+  const bool weights = writes_fitted_weights(d);
   for (const NamedFile& n : named_files(d)) {
-    if (reserved_name(n.name)) {
+    if (reserved_name(n.name, weights)) {
       f.error(kFile, n.line,
               "reserved file name " + quoted(n.name) +
                   ": a run deletes or overwrites a file of this name (prefixes s_ t_ u_ spect, "

@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 
+#include "input/extras.hpp"
 #include "model/results_in_place.hpp"
 
 namespace voxa::check {
@@ -42,18 +43,22 @@ std::string_view in_working_directory(std::string_view name) {
   return name;
 }
 
-bool reserved_name(std::string_view name) {
+bool reserved_name(std::string_view name, bool fitted_weights) {
   name = in_working_directory(name);
   return deleted_by_prefix(name) || fitted_copy(name) ||
-         std::find(kWorkingFiles.begin(), kWorkingFiles.end(), name) != kWorkingFiles.end();
+         std::find(kWorkingFiles.begin(), kWorkingFiles.end(), name) != kWorkingFiles.end() ||
+         (fitted_weights && name == "inp_weights");
 }
 
-const NamedFile* first_reserved(const std::vector<NamedFile>& files) {
+const NamedFile* first_reserved(const Description& d, const std::vector<NamedFile>& files) {
+  const bool weights = writes_fitted_weights(d);
   for (const NamedFile& f : files) {
-    if (reserved_name(f.name)) return &f;
+    if (reserved_name(f.name, weights)) return &f;
   }
   return nullptr;
 }
+
+bool writes_fitted_weights(const Description& d) { return !extras::read(d.lines).weights.empty(); }
 
 bool archive_form(std::string_view name) {
   if (!(name.starts_with("s_") || name.starts_with("t_") || name.starts_with("u_"))) return false;

@@ -14,12 +14,17 @@ std::string_view in_working_directory(std::string_view name);
 
 // Whether a run deletes or overwrites a file of this name in the working
 // directory: the prefixes of the archives ("s_", "t_", "u_") and of the
-// model results ("spect"), and the run's working files.
-bool reserved_name(std::string_view name);
+// model results ("spect"), and the run's working files; with
+// `fitted_weights` (the description has a weights entry) also the file of
+// the fitted weights, "inp_weights", which other runs never write.
+bool reserved_name(std::string_view name, bool fitted_weights = false);
 
-// The first measured file or template of the description with a reserved
+// The first measured file or template of description d with a reserved
 // name, or nullptr.
-const NamedFile* first_reserved(const std::vector<NamedFile>& files);
+const NamedFile* first_reserved(const Description& d, const std::vector<NamedFile>& files);
+
+// Whether a run of description d writes "inp_weights": it has a weights entry.
+bool writes_fitted_weights(const Description& d);
 
 // Whether a name has the form of an archived model result as the archiving
 // writes it: "s_", "t_" or "u_", two fields of two digits from 11 to 99

@@ -103,7 +103,7 @@ std::string error_report(Run& run, const Options& options,
   // needed, taken from the store rather than made
   if (!options.store.empty()) facts.store_saved = run.model().counts().stored;
   status::say(report_accounting(e, facts));
-  const std::string text = report_text(e, facts) + extras_report(e);
+  const std::string text = report_text(e, facts);
   write_report_files(text, report_json(e, facts));
   return text;
 }

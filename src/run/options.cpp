@@ -219,9 +219,10 @@ std::string help_text() {
       "the measured spectrum files and the model templates it names.\n"
       "\n"
       "Writes progress to standard output and these files: inp_lo (best result),\n"
-      "pspect and p101, p102, ... (fitted spectra), nspect, INPUT, mspect,\n"
-      "log_kelvor, gn_trace, archives t_*, s_*, u_* (removed at start), and the\n"
-      "summary sheet graph.ps (opened with gv).\n"
+      "inp_weights (fitted template weights, with a weights entry), pspect and\n"
+      "p101, p102, ... (fitted spectra), nspect, INPUT, mspect, log_kelvor,\n"
+      "gn_trace, archives t_*, s_*, u_* (removed at start), and the summary\n"
+      "sheet graph.ps (opened with gv).\n"
       "\n"
       "Options:\n";
   // the descriptions start in one column, two spaces after the widest spelling

@@ -17,6 +17,10 @@ TEST(Reserved, NamesARunDeletesOrOverwrites) {
         "Spectrum", "graph.ps.bak", "data/s_xas.dat", "input_voxa"}) {
     EXPECT_FALSE(voxa::check::reserved_name(name)) << name;
   }
+  // the file of the fitted template weights, where the description fits them
+  EXPECT_FALSE(voxa::check::reserved_name("inp_weights"));
+  EXPECT_TRUE(voxa::check::reserved_name("inp_weights", true));
+  EXPECT_TRUE(voxa::check::reserved_name("./inp_weights", true));
 }
 
 // An archive's name is the prefix, the spectrum and template numbers plus
