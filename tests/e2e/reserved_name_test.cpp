@@ -47,4 +47,29 @@ TEST(ReservedName, StopsBeforeTheClearingCommands) {
   }
 }
 
+// The file of the fitted weights is claimed only where a weights entry
+// makes a run write it.
+TEST(ReservedName, InpWeightsWhereTheWeightsAreFitted) {
+  Sandbox s("reserved_inp_weights");
+  std::string fit = voxa_test::kFit;
+  fit.replace(fit.find("exp.dat"), 7, "inp_weights");
+  voxa_test::spit(s / "inp_weights", voxa_test::measured());
+  voxa_test::spit(s / "t.inp", voxa_test::kTemplate);
+  voxa_test::spit(s / "input_voxa", fit);
+  const Outcome plain = voxa_test::run_with_args(s.work(), {"--check"});
+  EXPECT_EQ(plain.out.find("reserved file name"), std::string::npos) << plain.out;
+
+  fit.insert(fit.find("variable"), "weights free\n");
+  voxa_test::spit(s / "input_voxa", fit);
+  voxa_test::spit(s / "s_1111t.inp", "an archive of an earlier run\n");
+  const auto before = voxa_test::snapshot(s.work());
+  const Outcome o = s.run(60);
+  EXPECT_EQ(o.exit_status, 1);
+  EXPECT_NE(o.out.find("\nError reserved file name inp_weights\n"), std::string::npos) << o.out;
+  EXPECT_EQ(voxa_test::snapshot(s.work()), before);
+  const Outcome k = voxa_test::run_with_args(s.work(), {"--check"});
+  EXPECT_EQ(k.exit_status, 1);
+  EXPECT_NE(k.out.find("input_voxa:1: error: reserved file name"), std::string::npos) << k.out;
+}
+
 }  // namespace
