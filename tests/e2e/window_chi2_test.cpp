@@ -141,6 +141,68 @@ TEST(Window, ABadOneStopsTheRunBeforeAnythingIsDeleted) {
   EXPECT_TRUE(fs::exists(s / "voxa_report.txt"));
 }
 
+// The measured file with line `at` (from 1) ending in `sigma` instead of
+// its uncertainty.
+std::string with_sigma_at(int at, const std::string& sigma) {
+  const std::vector<std::string> lines = voxa_test::lines_of(spectrum(0.0, 0.02));
+  std::string t;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    std::string l = lines[k];
+    if (int(k) + 1 == at) l = l.substr(0, l.rfind(' ') + 1) + sigma;
+    t += l + "\n";
+  }
+  return t;
+}
+
+// Each bad window or uncertainty stops the run with the file and line where
+// it stands, before anything is deleted, and --check says so on that line.
+TEST(PointEntries, EachBadOneStopsWithItsLineInTheRunAndInCheck) {
+  const struct {
+    const char* name;
+    const char* entries;
+    std::string measured;  // empty: the spectrum as prepared
+    const char* says;      // the beginning of the run's line
+  } cases[] = {
+      {"outside", "window  800.0  900.0\n", "",
+       "Error input_voxa:3: the window 800 to 900 lies outside the measured points"},
+      {"two_points", "window  700.0  700.4\n", "", "Error input_voxa:3: the window 700 to 700.4 "},
+      {"no_column", "sigma 4\n", "", "Error exp.dat:3: this point has no uncertainty in column 4"},
+      {"zero", "sigma 3\n", with_sigma_at(12, "0.0000"),
+       "Error exp.dat:12: the uncertainty in column 3 is 0, not above 0"},
+      {"negative", "sigma 3\n", with_sigma_at(20, "-0.02"),
+       "Error exp.dat:20: the uncertainty in column 3 is -0.02, not above 0"},
+      {"not_finite", "sigma 3\n", with_sigma_at(30, "nan"), "Error exp.dat:30: "},
+      {"missing_in_window", "window  697.0  700.0\nsigma 3\n", with_sigma_at(15, ""),
+       "Error exp.dat:15: this point has no uncertainty in column 3"},
+  };
+  for (const auto& c : cases) {
+    Sandbox s(std::string("points_bad_") + c.name);
+    prepare(s, c.entries, 0.0);
+    if (!c.measured.empty()) voxa_test::spit(s / "exp.dat", c.measured);
+    voxa_test::spit(s / "t_1111t.inp", "an archive of an earlier run\n");
+    const auto before = voxa_test::snapshot(s.work());
+    const Outcome o = s.run(60);
+    EXPECT_EQ(o.exit_status, 1) << c.name << o.out;
+    EXPECT_NE(o.out.find(c.says), std::string::npos) << c.name << "\n" << o.out;
+    EXPECT_EQ(voxa_test::snapshot(s.work()), before) << c.name;
+    // --check: an error on the same file and line
+    const std::string where = std::string(c.says).substr(6, std::string(c.says).find(": ") - 6);
+    const Outcome k = voxa_test::run_with_args(s.work(), {"--check"});
+    EXPECT_EQ(k.exit_status, 1) << c.name << k.out;
+    EXPECT_NE(k.out.find(where + ": error: "), std::string::npos) << c.name << "\n" << k.out;
+  }
+}
+
+// A bad uncertainty outside the window is no fault: only the compared points
+// need one.
+TEST(PointEntries, AnUncertaintyOutsideTheWindowIsNotNeeded) {
+  Sandbox s("points_sigma_outside_window");
+  prepare(s, "window  700.0  710.0\nsigma 3\n", 0.0);
+  voxa_test::spit(s / "exp.dat", with_sigma_at(5, "0.0000"));
+  const Outcome k = voxa_test::run_with_args(s.work(), {"--check"});
+  EXPECT_EQ(k.exit_status, 0) << k.out;
+}
+
 TEST(Check, NotesLinesThatBeginWithANewKeyword) {
   Sandbox s("check_new_keywords");
   prepare(s, "window  695.0  710.0\nsigma 3\n", 0.0);
