@@ -5,10 +5,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
+#include "base/descriptors.hpp"
 #include "base/files.hpp"
 #include "base/interrupt.hpp"
 #include "base/shell.hpp"
@@ -18,49 +18,19 @@ namespace voxa {
 
 namespace {
 
-// Copies what the descriptor `fd` holds from its start to standard error.
-void show_from_start(int fd) {
-  if (::lseek(fd, 0, SEEK_SET) != 0) return;
-  char buf[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(STDERR_FILENO, buf + done, std::size_t(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return;  // a closed standard error loses the text only
-      done += w;
-    }
-  }
-}
-
-// Shows the kept standard error of a model run when the run is over.
+// Shows the kept standard error of a model run when the run is over
+// (a closed standard error loses the text only).
 struct ShownAtEnd {
   int fd;
   ~ShownAtEnd() {
-    if (fd >= 0) show_from_start(fd);
+    if (fd >= 0 && ::lseek(fd, 0, SEEK_SET) == 0) copy_bytes(fd, STDERR_FILENO);
   }
-};
-
-class OwnFd {
- public:
-  explicit OwnFd(int fd) : fd_(fd) {}
-  ~OwnFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OwnFd(const OwnFd&) = delete;
-  OwnFd& operator=(const OwnFd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
 };
 
 }  // namespace
 
 InPlaceRunner::InPlaceRunner(double timeout_seconds, std::shared_ptr<StoredResults> store)
-    : timeout_(timeout_seconds), store_(std::move(store)) {
+    : timeout_(timeout_seconds), store_(store), layer_(std::move(store)) {
   std::error_code ec;
   std::filesystem::remove_all(kRunFolder, ec);
 }
@@ -69,7 +39,7 @@ ShellEnd InPlaceRunner::run_here() {
   // what the model program writes on standard error starts a line of its
   // own, not the end of the status line
   status::make_room();
-  if (store_) return run_with_store();
+  if (layer_.keeps()) return run_with_store();
   status::model_result(false);
   ++runs_;
   return shell_within(kModelCommand, timeout_, -1);
@@ -86,21 +56,22 @@ ShellEnd InPlaceRunner::run_with_store() {
   // The moment the model program would have started: all output out first.
   check_interrupt();
   rec::flush_all();
-  if (const std::optional<int> stored = store_->take(input, ".", STDERR_FILENO, nullptr)) {
+  const ResultLayer::Opening opening = layer_.open(
+      input, true, [] { return std::string("."); }, STDERR_FILENO, nullptr);
+  if (opening.way == ResultLayer::Opening::Way::stored) {
     ++stored_;
     status::stored_result();
-    return ShellEnd{true, *stored};
+    return ShellEnd{true, opening.status};
   }
   status::model_result(false);
   ++runs_;
   // Its standard error is kept, to be stored with the result, and shown
   // when it ends; where it cannot be kept, the run is not stored.
-  const OwnFd err(::memfd_create("voxa-model-stderr", MFD_CLOEXEC));
+  const Fd err(::memfd_create("voxa-model-stderr", MFD_CLOEXEC));
   const ShownAtEnd shown{err.get()};  // however the run ends
-  const std::optional<Digest> program = store_->program_now();
   const ShellEnd end = shell_within(kModelCommand, timeout_, err.get());
-  if (err.get() >= 0 && end.finished) {
-    store_->add(input, ResultSource{".", "", end.status, "", err.get()}, program);
+  if (err.open() && end.finished) {
+    layer_.close(input, opening, ResultSource{".", "", end.status, "", err.get()});
   }
   return end;
 }

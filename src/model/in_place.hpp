@@ -13,6 +13,7 @@
 
 #include "model/model_pool.hpp"
 #include "model/model_runner.hpp"
+#include "model/result_layer.hpp"
 #include "model/results_here.hpp"
 #include "model/stored_results.hpp"
 
@@ -39,7 +40,8 @@ class InPlaceRunner final : public ModelRunner {
   ShellEnd run_with_store();
 
   double timeout_;
-  std::shared_ptr<StoredResults> store_;
+  std::shared_ptr<StoredResults> store_;  // for the runs made away
+  ResultLayer layer_;
   std::int64_t runs_ = 0;    // model programs run in place
   std::int64_t stored_ = 0;  // results put in place from the store
   std::unique_ptr<ModelPool> away_;

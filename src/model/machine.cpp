@@ -19,8 +19,8 @@ struct Load {
   int now = 0;             // processes that want one now, this one included (0: unknown)
 };
 
-Load load_now() {
-  std::ifstream f("/proc/loadavg");
+Load load_now(const std::string& proc) {
+  std::ifstream f(proc + "/loadavg");
   double b = 0, c = 0;
   char slash = 0;
   Load load;
@@ -30,8 +30,8 @@ Load load_now() {
 
 // Microseconds since boot during which some task of this machine waited
 // for a processor; -1 where the system does not keep the count.
-long long processor_wait_total() {
-  std::ifstream f("/proc/pressure/cpu");
+long long processor_wait_total(const std::string& proc) {
+  std::ifstream f(proc + "/pressure/cpu");
   std::string some, avg10, avg60, avg300, total;
   if (!(f >> some >> avg10 >> avg60 >> avg300 >> total) || some != "some" ||
       total.rfind("total=", 0) != 0) {
@@ -42,12 +42,14 @@ long long processor_wait_total() {
 
 class ThisMachine final : public Machine {
  public:
-  ThisMachine() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) cpus_ = CPU_COUNT(&set);
+  ThisMachine(std::string proc, int cpus) : proc_(std::move(proc)), cpus_(cpus) {
+    if (cpus_ < 1) {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      if (::sched_getaffinity(0, sizeof set, &set) == 0) cpus_ = CPU_COUNT(&set);
+    }
     if (cpus_ < 1) cpus_ = 1;
-    waits_total_ = processor_wait_total();
+    waits_total_ = processor_wait_total(proc_);
     waits_at_ = monotonic_seconds();
   }
 
@@ -58,7 +60,7 @@ class ThisMachine final : public Machine {
     // machine), and when fewer tasks want one now than there are.
     const double now = monotonic_seconds();
     if (now - waits_at_ >= 0.02) {
-      const long long total = processor_wait_total();
+      const long long total = processor_wait_total(proc_);
       if (total >= 0 && waits_total_ >= 0) {
         const double share = double(total - waits_total_) * 1e-6 / (now - waits_at_);
         waited_share_ += std::min(1.0, (now - waits_at_) / 0.25) * (share - waited_share_);
@@ -67,20 +69,21 @@ class ThisMachine final : public Machine {
       waits_at_ = now;
     }
     if (waits_total_ >= 0 && waited_share_ > 0.05) return false;
-    const int runnable = load_now().now;
+    const int runnable = load_now(proc_).now;
     return runnable > 0 && runnable + 1 <= cpus_;
   }
 
   ProcessorUse use_of(const Child& run, double seconds) override {
     // On a machine with more work than processors, a run could have had
     // only its share of them.
-    const double load = load_now().last_minute;
+    const double load = load_now(proc_).last_minute;
     const double share = load > cpus_ ? cpus_ / load : 1.0;
     return ProcessorUse{run.cpu_seconds(), share * seconds};
   }
 
  private:
-  int cpus_ = 1;
+  std::string proc_;
+  int cpus_;
   // how much of late some task of the machine waited for a processor
   long long waits_total_ = -1;  // its count when last read
   double waits_at_ = 0;         // and when
@@ -89,6 +92,10 @@ class ThisMachine final : public Machine {
 
 }  // namespace
 
-std::unique_ptr<Machine> this_machine() { return std::make_unique<ThisMachine>(); }
+std::unique_ptr<Machine> this_machine() { return machine_from("/proc", 0); }
+
+std::unique_ptr<Machine> machine_from(const std::string& proc, int cpus) {
+  return std::make_unique<ThisMachine>(proc, cpus);
+}
 
 }  // namespace voxa

@@ -4,6 +4,7 @@
 // used against the time it could have had one. The pool reads the machine
 // only through this, so that a test can set the machine it simulates.
 #include <memory>
+#include <string>
 
 #include "base/child.hpp"
 
@@ -27,5 +28,9 @@ class Machine {
 
 // The machine voxa runs on, as the system shows it.
 std::unique_ptr<Machine> this_machine();
+// A machine read from the files of `proc` laid out as the system's
+// ("loadavg", "pressure/cpu"), with `cpus` processors (below 1: those this
+// process may use): this machine for "/proc", a made one for a test.
+std::unique_ptr<Machine> machine_from(const std::string& proc, int cpus);
 
 }  // namespace voxa

@@ -14,9 +14,14 @@
 // probably need (hints), so that those runs start while earlier ones are
 // still being used: runs that will be needed at once, guesses only while a
 // processor is free (or the model program hardly needs one) and while
-// guesses pay. With a store of model results, a run about to start whose
-// result the store holds takes it from there instead, and every run that
-// ends with a result adds it.
+// guesses pay (the rule for guesses, model/guess_rule.hpp). With a store of
+// model results, the store's layer (model/result_layer.hpp) is asked as a
+// run is about to start and when it has ended.
+//
+// The class's work lies in units by concern: its runs (model_pool.cpp),
+// scheduling (pool_schedule.cpp), delivery (pool_delivery.cpp), time limits
+// and the wait for a run (pool_wait.cpp, time_limit.hpp), and each run's
+// standard error (run_stderr.hpp).
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -28,9 +33,13 @@
 #include <vector>
 
 #include "base/child.hpp"
+#include "model/guess_rule.hpp"
 #include "model/machine.hpp"
 #include "model/model_runner.hpp"
+#include "model/result_layer.hpp"
+#include "model/run_stderr.hpp"
 #include "model/stored_results.hpp"
+#include "model/time_limit.hpp"
 #include "model/work_folder.hpp"
 
 namespace voxa {
@@ -94,9 +103,9 @@ class ModelPool final : public ModelRunner {
   // (counting voxa, which needs one to use the results). Where the model
   // runs elsewhere, a gate that always opens: guesses take the free places
   // of the pool.
-  void set_guess_gate(std::function<bool()> gate) { gate_ = std::move(gate); }
+  void set_guess_gate(std::function<bool()> gate) { guesses_.set_gate(std::move(gate)); }
   // The machine the rule for guesses reads (by default this one).
-  void set_machine(std::unique_ptr<Machine> machine) { machine_ = std::move(machine); }
+  void set_machine(std::unique_ptr<Machine> machine) { guesses_.set_machine(std::move(machine)); }
 
   RunnerCounts counts() const override { return counts_; }
   int jobs() const override { return jobs_; }
@@ -104,28 +113,28 @@ class ModelPool final : public ModelRunner {
  private:
   enum class State : std::uint8_t { idle, queued, running, done };
   enum class Need : std::uint8_t { now, certain, alternative };
-  struct Job {
-    const std::string* input = nullptr;  // the key in by_input_
+  // One run of an input, from the moment it is asked for until its result
+  // is handed over or dropped; a later need of the input starts afresh.
+  struct RunState {
     State state = State::idle;
-    int number = 0;  // names its work directory; 0 until started
+    int number = 0;  // names its work folder; 0 until started
     Child child;     // the model program while it runs
     int status = 0;  // wait status once done
     double started_at = 0;
     bool timed_out = false;
-    bool wanted = false;   // scratch mark while a hint is taken
-    bool needed = false;   // certain or fetched, not only ahead of need
-    std::size_t rank = 0;  // its group in the latest hint that named it
+    bool needed = false;  // certain or fetched, not only ahead of need
     std::int64_t taken = 0;
-    bool ahead = false;             // started as a guess
-    int err_fd = -1;                // the read end of its standard error while it runs
-    std::string err;                // what it wrote there, up to kErrKept
-    bool spilled = false;           // the rest is in its folder's spill file
-    bool stored = false;            // its result came from the store: no model run
-    std::optional<Digest> program;  // with a store: the model program it started with
+    bool ahead = false;            // started as a guess
+    RunStderr err;                 // what it wrote on standard error
+    ResultLayer::Opening opening;  // what the store said when it was to start
+    bool stored() const { return opening.way == ResultLayer::Opening::Way::stored; }
   };
-  // What a run wrote on standard error is kept in memory up to this much
-  // (and so shown also when the disk is full), the rest in a file.
-  static constexpr std::size_t kErrKept = std::size_t(1) << 20;
+  struct Job {
+    const std::string* input = nullptr;  // the key in by_input_
+    bool wanted = false;                 // scratch mark while a hint is taken
+    std::size_t rank = 0;                // its group in the latest hint that named it
+    RunState run;
+  };
   struct Waiting {
     std::size_t run;
     Need need;
@@ -133,33 +142,30 @@ class ModelPool final : public ModelRunner {
   };
 
   std::size_t find_or_add(const std::string& input);
-  void end_run(std::size_t r);  // a run no longer wanted: ended, nothing kept
+  // Scheduling (model/pool_schedule.cpp).
   void fill_slots();
   bool make_room();  // ends the least likely run ahead of need, if one runs
+  // The runs (model/model_pool.cpp).
+  void end_run(std::size_t r);  // a run no longer wanted: ended, nothing kept
   // Starts run r; false when it is not needed now and could not start (no
-  // room for its folder), or a guess not made (see replaying_).
+  // room for its folder), or a guess that the store holds back.
   bool start(std::size_t r, bool needed_now);
-  bool from_store(Job& run);  // the stored result, if there is one, as a run that ended
+  bool from_store(Job& job);  // true when the store had the result, or held the run back
   bool reap();                // true when a run ended
   void finish(std::size_t r, int status);
+  void forget(Job& job);  // its folder and kept output go, the run starts afresh
+  // Time limits and waiting (model/pool_wait.cpp).
   void check_timeouts();
   void wait_for_change();  // blocks until a run may have ended, briefly
-  // Waits for run r (of `input`), working the pool meanwhile, and counts
-  // it as taken.
-  Job& take(std::size_t r, const std::string& input);
-  void deliver(Job& run);
-  std::string dir_of(const Job& run) const;
-  void drain(Job& run);  // takes what the run wrote on standard error
-  std::string err_of(const Job& run) const;
-  void forget(Job& run);  // its folder and kept output go
-  bool guess_allowed();   // whether a run ahead of need may start now
+  // Delivery (model/pool_delivery.cpp). Waits for run r (of `input`),
+  // working the pool meanwhile, and counts it as taken.
+  RunState& take(std::size_t r, const std::string& input);
+  void deliver(Job& job);
+  std::string dir_of(const RunState& run) const { return folders_.path(run.number); }
 
   int jobs_;
-  double timeout_;
-  std::shared_ptr<StoredResults> store_;
-  // With a store: every needed result so far came from it. Guesses that
-  // it does not hold wait until a needed result is missing.
-  bool replaying_ = true;
+  TimeLimit limit_;
+  ResultLayer layer_;
   std::vector<Job> runs_;
   std::unordered_map<std::string, std::size_t> by_input_;
   std::deque<Waiting> queue_;
@@ -169,13 +175,7 @@ class ModelPool final : public ModelRunner {
   std::vector<std::size_t> running_;
   int next_number_ = 0;
   WorkFolders folders_;
-  std::unique_ptr<Machine> machine_;
-  std::function<bool()> gate_;
-  std::int64_t guesses_ = 0, guesses_paid_ = 0;
-  // the processor time of the runs that ended by themselves so far, and
-  // the time they could have had a processor
-  std::int64_t timed_runs_ = 0;
-  double model_cpu_ = 0, model_wall_ = 0;
+  GuessRule guesses_;
   bool shut_ = false;
   RunnerCounts counts_;
 };

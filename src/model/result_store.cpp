@@ -28,6 +28,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/descriptors.hpp"
+
 namespace voxa {
 
 namespace {
@@ -42,14 +44,7 @@ constexpr std::size_t kMaxLine = 512;
 // Warnings given once for the whole store.
 enum Kind : unsigned { kFuture = 1, kFull = 2, kPutFailed = 4, kUnreadable = 8, kDest = 16 };
 
-bool starts_with(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
-bool ends_with(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
-bool is_result(std::string_view name) { return name == "log_kelvor" || starts_with(name, "spect"); }
+bool is_result(std::string_view name) { return name == "log_kelvor" || name.starts_with("spect"); }
 
 // A name an entry may give a result file: never a path.
 bool safe_result_name(std::string_view name) {
@@ -63,58 +58,6 @@ bool parse_u64(std::string_view s, std::uint64_t& v) {
   const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   return ec == std::errc() && p == s.data() + s.size();
 }
-
-// Writes all of `n` bytes; false with errno set.
-bool write_all(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (w == 0) {
-      errno = EIO;
-      return false;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
-
-// Reads up to `n` bytes, fewer only at the end of the file; -1 on error.
-ssize_t read_full(int fd, char* p, std::size_t n) {
-  std::size_t got = 0;
-  while (got < n) {
-    const ssize_t r = ::read(fd, p + got, n - got);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (r == 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-  return static_cast<ssize_t>(got);
-}
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 // An entry read from its start: lines and counted bytes, in pieces.
 class EntryReader {
@@ -219,7 +162,7 @@ Check check_entry(int fd, int& version) {
   std::string line;
   if (!head.line(line) || line != kMagic.substr(0, kMagic.size() - 1)) return Check::damaged;
   std::uint64_t v = 0;
-  if (!head.line(line) || !starts_with(line, "version ") || !parse_u64(line.substr(8), v) ||
+  if (!head.line(line) || !line.starts_with("version ") || !parse_u64(line.substr(8), v) ||
       v == 0) {
     return Check::damaged;
   }
@@ -279,11 +222,11 @@ std::optional<std::uint64_t> status_of(int fd) {
   std::string line;
   std::uint64_t n = 0, status = 0;
   if (!in.line(line) || !in.line(line) || !in.line(line)) return std::nullopt;
-  if (!in.line(line) || !starts_with(line, "input ") || !parse_u64(line.substr(6), n) ||
+  if (!in.line(line) || !line.starts_with("input ") || !parse_u64(line.substr(6), n) ||
       !in.bytes(n, [](const char*, std::size_t) { return true; })) {
     return std::nullopt;
   }
-  if (!in.line(line) || !starts_with(line, "status ") || !parse_u64(line.substr(7), status)) {
+  if (!in.line(line) || !line.starts_with("status ") || !parse_u64(line.substr(7), status)) {
     return std::nullopt;
   }
   return status;
@@ -367,7 +310,7 @@ std::optional<ResultStore> ResultStore::open(const std::string& dir, std::string
   for (auto it = std::filesystem::directory_iterator(dir, ec);
        !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (!starts_with(name, kTmpPrefix)) continue;
+    if (!name.starts_with(kTmpPrefix)) continue;
     struct stat t {};
     if (::lstat(it->path().c_str(), &t) == 0 && S_ISREG(t.st_mode) &&
         now - t.st_mtime > kStaleSeconds) {
@@ -438,7 +381,7 @@ std::optional<StoredResult> ResultStore::get(const Digest& model, std::string_vi
   in.line(line);  // the two lines checked above
   in.line(line);
   if (!in.line(line) || line != "model " + to_hex(model)) return std::nullopt;
-  if (!in.line(line) || !starts_with(line, "input ") || !parse_u64(line.substr(6), n)) {
+  if (!in.line(line) || !line.starts_with("input ") || !parse_u64(line.substr(6), n)) {
     return damaged();
   }
   if (n != input.size()) return std::nullopt;
@@ -451,14 +394,14 @@ std::optional<StoredResult> ResultStore::get(const Digest& model, std::string_vi
   if (!same) return std::nullopt;  // another input under the same digest
   StoredResult result;
   std::uint64_t status = 0;
-  if (!in.line(line) || !starts_with(line, "status ") || !parse_u64(line.substr(7), status)) {
+  if (!in.line(line) || !line.starts_with("status ") || !parse_u64(line.substr(7), status)) {
     return damaged();
   }
   result.status = static_cast<int>(status & 0xffff);
   if (!failures_too && !exited_zero(result.status)) return std::nullopt;
   for (;;) {
     if (!in.line(line)) return damaged();
-    if (!starts_with(line, "file ")) break;
+    if (!line.starts_with("file ")) break;
     const std::size_t space = line.rfind(' ');
     const std::string file = line.substr(5, space - 5);
     if (space <= 5 || !safe_result_name(file) || !parse_u64(line.substr(space + 1), n)) {
@@ -474,7 +417,7 @@ std::optional<StoredResult> ResultStore::get(const Digest& model, std::string_vi
     }
     ++result.files;
   }
-  if (!starts_with(line, "err ") || !parse_u64(line.substr(4), n)) return damaged();
+  if (!line.starts_with("err ") || !parse_u64(line.substr(4), n)) return damaged();
   if (!in.bytes(n, [&](const char* p, std::size_t k) {
         if (err_fd >= 0) write_all(err_fd, p, k);  // a closed standard error loses the text only
         if (err_text != nullptr) err_text->append(p, k);
@@ -563,11 +506,11 @@ StoreStats ResultStore::stats(bool verify) const {
   for (auto it = std::filesystem::directory_iterator(dir_, ec);
        !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (starts_with(name, kTmpPrefix)) {
+    if (name.starts_with(kTmpPrefix)) {
       ++stats.temporaries;
       continue;
     }
-    if (!ends_with(name, kSuffix)) continue;
+    if (!name.ends_with(kSuffix)) continue;
     Fd fd(open_regular(it->path().c_str()));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) continue;
@@ -580,7 +523,7 @@ StoreStats ResultStore::stats(bool verify) const {
       EntryReader head(fd.get());
       std::string line;
       std::uint64_t v = 0;
-      if (head.line(line) && head.line(line) && starts_with(line, "version ") &&
+      if (head.line(line) && head.line(line) && line.starts_with("version ") &&
           parse_u64(line.substr(8), v) && v > static_cast<std::uint64_t>(kVersion)) {
         check = Check::future;
       }

@@ -71,7 +71,9 @@ struct StoreStats {
 };
 
 // Whether a model run that ended with the wait status `status` exited with
-// status 0.
+// status 0: the only ending whose result is stored and replayed. A program
+// that failed (a cut-short result after a full disk, a crash) or that was
+// ended from outside (a time limit, the end of the fit) gave none.
 bool exited_zero(int status);
 
 class ResultStore {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/descriptors.hpp"
 #include "base/files.hpp"
 #include "base/shell.hpp"
 #include "base/stop.hpp"
@@ -41,23 +42,10 @@ void move_to(const std::string& name, const std::string& to) {
   if (::rename(name.c_str(), to.c_str()) != 0) runtime_error(to, std::strerror(errno));
 }
 
-// What the descriptor holds from its start.
-std::string text_of(int fd) {
-  std::string text;
-  if (fd < 0 || ::lseek(fd, 0, SEEK_SET) != 0) return text;
-  char buf[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return text;
-    text.append(buf, std::size_t(n));
-  }
-}
-
 }  // namespace
 
 ResultsHere::ResultsHere(double timeout_seconds, std::shared_ptr<StoredResults> store)
-    : timeout_(timeout_seconds), store_(std::move(store)) {}
+    : timeout_(timeout_seconds), layer_(std::move(store)) {}
 
 void ResultsHere::set_aside() {
   if (aside_) return;
@@ -77,32 +65,32 @@ AwayResult ResultsHere::await(const std::string& input) {
   set_aside();
   const std::string dir = std::string(kRunFolder) + "/" + std::to_string(results_.size() + 1);
   if (::mkdir(dir.c_str(), 0777) != 0) runtime_error(dir, std::strerror(errno));
-  AwayResult result;
   std::string err;
-  const std::optional<int> stored = store_ ? store_->take(input, dir, -1, &err) : std::nullopt;
-  if (stored) {
+  const ResultLayer::Opening opening = layer_.open(
+      input, true, [&] { return dir; }, -1, &err);
+  AwayResult result;
+  if (opening.way == ResultLayer::Opening::Way::stored) {
     ++counts_.stored;
-    result = AwayResult{dir, err, *stored, false};
+    result = AwayResult{dir, err, opening.status, false};
   } else {
-    result = run(input, dir);
+    result = run(input, dir, opening);
   }
   return results_.emplace(input, result).first->second;
 }
 
-AwayResult ResultsHere::run(const std::string& input, const std::string& dir) {
+AwayResult ResultsHere::run(const std::string& input, const std::string& dir,
+                            const ResultLayer::Opening& opening) {
   // as before every run in place: no result of an earlier run left
   for (const std::string& name : model_files(false)) ::unlink(name.c_str());
   rec::write_file("INPUT", input);
-  const int err = ::memfd_create("voxa-model-stderr", MFD_CLOEXEC);
-  const std::optional<Digest> program = store_ ? store_->program_now() : std::nullopt;
+  const Fd err(::memfd_create("voxa-model-stderr", MFD_CLOEXEC));
   ++counts_.started;
   ++counts_.used;
-  const ShellEnd end = shell_within(kModelCommand, timeout_, err);
-  if (store_ && err >= 0 && end.finished) {
-    store_->add(input, ResultSource{".", "", end.status, "", err}, program);
+  const ShellEnd end = shell_within(kModelCommand, timeout_, err.get());
+  if (err.open() && end.finished) {
+    layer_.close(input, opening, ResultSource{".", "", end.status, "", err.get()});
   }
-  AwayResult result{dir, text_of(err), end.status, !end.finished};
-  if (err >= 0) ::close(err);
+  AwayResult result{dir, text_from_start(err.get()), end.status, !end.finished};
   for (const std::string& name : model_files(false)) move_to(name, dir + "/" + name);
   return result;
 }

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "model/model_runner.hpp"
+#include "model/result_layer.hpp"
 #include "model/stored_results.hpp"
 
 namespace voxa {
@@ -31,10 +32,11 @@ class ResultsHere {
 
  private:
   void set_aside();
-  AwayResult run(const std::string& input, const std::string& dir);
+  AwayResult run(const std::string& input, const std::string& dir,
+                 const ResultLayer::Opening& opening);
 
   double timeout_;
-  std::shared_ptr<StoredResults> store_;
+  ResultLayer layer_;
   std::unordered_map<std::string, AwayResult> results_;
   bool aside_ = false;  // the fit's own files are in kRunFolder/fit
   bool shut_ = false;

@@ -2,8 +2,6 @@
 // which run endings are results.
 #include "model/stored_results.hpp"
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 
@@ -13,12 +11,6 @@
 namespace voxa {
 
 namespace {
-
-// Whether a run that ended with the wait status `status` gave a result:
-// one that exited with status 0. A program that failed (a cut-short
-// result after a full disk, a crash) or that was ended from outside (a
-// time limit, the end of the fit) gave none that may be replayed.
-bool is_result(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
 // Whether the folder holds a result file of the model (one beginning with
 // "spect", not a folder) and every result it holds can be stored as it
@@ -88,7 +80,7 @@ std::optional<int> StoredResults::take(const std::string& input, const std::stri
 
 void StoredResults::add(const std::string& input, const ResultSource& source,
                         const std::optional<Digest>& started_with) {
-  if (!started_with || !is_result(source.status) || interrupt_signal() != 0) return;
+  if (!started_with || !exited_zero(source.status) || interrupt_signal() != 0) return;
   // A run that left no result file failed, perhaps for a passing reason (a
   // licence server away, a disk full): it is made again next time.
   if (!has_storable_result(source.dir)) return;

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/descriptors.hpp"
 #include "base/files.hpp"
 #include "base/stop.hpp"
 #include "model/other_writer.hpp"
@@ -26,10 +27,6 @@
 namespace voxa {
 
 namespace {
-
-bool starts_with(const std::string& s, std::string_view prefix) {
-  return s.compare(0, prefix.size(), prefix) == 0;
-}
 
 std::string current_dir() {
   std::error_code ec;
@@ -57,7 +54,7 @@ std::string prefix_of(const std::string& dir) {
 // archives that its own commands make.
 bool voxas_own(const std::string& name) {
   if (name == "INPUT" || is_model_result(name) || name == "mspect" || name == "pspect") return true;
-  if (starts_with(name, "s_") || starts_with(name, "t_") || starts_with(name, "u_")) return true;
+  if (name.starts_with("s_") || name.starts_with("t_") || name.starts_with("u_")) return true;
   if (name.size() == 4 && name[0] == 'p' && std::isdigit(static_cast<unsigned char>(name[1])))
     return true;
   return rec::written_here(name);
@@ -77,43 +74,16 @@ bool end_at(int fd, off_t size) {
 // Copies `from` over `to` in pieces; the path that failed (errno tells
 // why), or empty.
 std::string copy_into(const std::string& from, const std::string& to) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return from;
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (out < 0) {
-    const int e = errno;
-    ::close(in);
-    errno = e;
-    return to;
-  }
-  std::string failed;
+  const Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in.open()) return from;
+  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+  if (!out.open()) return to;
   off_t total = 0;
-  char buf[1 << 16];
-  while (failed.empty()) {
-    const ssize_t n = ::read(in, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n < 0) failed = from;
-      break;
-    }
-    for (ssize_t done = 0; done < n && failed.empty();) {
-      const ssize_t w = ::write(out, buf + done, std::size_t(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        if (w == 0) errno = ENOSPC;
-        failed = to;
-        break;
-      }
-      done += w;
-      total += w;
-    }
-  }
-  if (failed.empty() && !end_at(out, total)) failed = to;
-  const int e = errno;
-  ::close(in);
-  if (::close(out) != 0 && errno != EINTR && failed.empty()) return to;
-  errno = e;
-  return failed;
+  const CopyEnd end = copy_bytes(in.get(), out.get(), &total);
+  if (end == CopyEnd::read_failed) return from;
+  if (end == CopyEnd::write_failed || !end_at(out.get(), total)) return to;
+  if (::close(out.release()) != 0 && errno != EINTR) return to;
+  return {};
 }
 
 // The same for a move between file systems: a failure is the run-time
@@ -126,26 +96,12 @@ void copy_over(const std::string& from, const std::string& to) {
 // Writes `bytes` as the whole of `path`; false (errno tells why) when it
 // cannot.
 bool write_whole(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int e = n < 0 ? errno : ENOSPC;
-      ::close(fd);
-      errno = e;
-      return false;
-    }
-    done += std::size_t(n);
-  }
-  if (!end_at(fd, off_t(bytes.size()))) {
-    const int e = errno;
-    ::close(fd);
-    errno = e;
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+  if (!fd.open() || !write_all(fd.get(), bytes.data(), bytes.size()) ||
+      !end_at(fd.get(), off_t(bytes.size()))) {
     return false;
   }
-  return ::close(fd) == 0 || errno == EINTR;
+  return ::close(fd.release()) == 0 || errno == EINTR;
 }
 
 // Moves `from` (a file or a folder the model made) to `to`.
@@ -177,7 +133,7 @@ bool same(const struct stat& st, const WorkFolders::Seen& seen) {
 }  // namespace
 
 bool is_model_result(const std::string& name) {
-  return name == "log_kelvor" || starts_with(name, "spect");
+  return name == "log_kelvor" || name.starts_with("spect");
 }
 
 WorkFolders::WorkFolders() : fit_(current_dir()), prefix_(prefix_of(fit_)) {
@@ -417,7 +373,7 @@ void WorkFolders::remove_all() {
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(parent, ec)) {
     const std::string name = e.path().string();
-    if (!starts_with(name, prefix_)) continue;
+    if (!name.starts_with(prefix_)) continue;
     if (marked(name)) {
       std::error_code ignored;
       std::filesystem::remove_all(e.path(), ignored);
