@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "input/expression.hpp"
 #include "tables/derived_data.hpp"
+#include "tables/expression.hpp"
 
 namespace voxa::extras {
 

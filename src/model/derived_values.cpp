@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "input/expression.hpp"
 #include "tables/derived_data.hpp"
+#include "tables/expression.hpp"
 #include "tables/voxa_data.hpp"
 
 namespace voxa {

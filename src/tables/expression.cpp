@@ -1,5 +1,5 @@
 // The arithmetic expression of a derived entry, read and valued by muParser.
-#include "input/expression.hpp"
+#include "tables/expression.hpp"
 
 #ifdef VOXA_HAVE_MUPARSER
 
